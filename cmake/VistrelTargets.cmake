@@ -1,0 +1,56 @@
+# Libraries, the executable, its shipped files, tests and benchmarks.
+# Each module is its own static library so it can be built and tested alone.
+
+# ---- core (no Tk, no X11, no libVLC) ----
+add_library(vistrel_paths STATIC src/core/paths.cpp)
+target_include_directories(vistrel_paths PUBLIC src)
+
+add_library(vistrel_config STATIC
+    src/core/config.cpp
+    src/core/json_format.cpp)
+target_link_libraries(vistrel_config PUBLIC vistrel_paths nlohmann_json::nlohmann_json Threads::Threads)
+
+add_library(vistrel_i18n STATIC src/core/i18n.cpp)
+target_link_libraries(vistrel_i18n PUBLIC vistrel_paths nlohmann_json::nlohmann_json)
+
+add_library(vistrel_monitor STATIC src/core/monitor.cpp)
+target_include_directories(vistrel_monitor PUBLIC src)
+
+add_library(vistrel_playlist STATIC src/core/playlist.cpp)
+target_link_libraries(vistrel_playlist PUBLIC vistrel_config)
+
+# ---- platform (X11) ----
+add_library(vistrel_platform STATIC
+    src/platform/randr_monitor_source.cpp)
+target_include_directories(vistrel_platform PUBLIC src)
+target_link_libraries(vistrel_platform PUBLIC vistrel_monitor PRIVATE PkgConfig::X11)
+
+# ---- Tk layer ----
+add_library(vistrel_tk STATIC
+    src/tk/interpreter.cpp
+    src/tk/timer.cpp
+    src/tk/dispatcher.cpp)
+target_include_directories(vistrel_tk PUBLIC src)
+target_link_libraries(vistrel_tk PUBLIC PkgConfig::TCLTK Threads::Threads)
+
+# ---- the program ----
+add_executable(vistrel src/main.cpp)
+target_link_libraries(vistrel PRIVATE vistrel_tk vistrel_config vistrel_i18n vistrel_platform
+    vistrel_playlist)
+set_target_properties(vistrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VISTREL_APP_DIR})
+
+# Shipped files are copied beside the executable on every build.
+add_custom_target(vistrel_shipped_files ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/locales ${VISTREL_APP_DIR}/locales
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/templates ${VISTREL_APP_DIR}/templates
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/assets ${VISTREL_APP_DIR}/assets
+    COMMENT "Copying locales, templates and assets into ${VISTREL_APP_DIR}")
+add_dependencies(vistrel vistrel_shipped_files)
+
+if(VISTREL_TESTS)
+    enable_testing()
+    include(cmake/VistrelTests.cmake)
+endif()
+if(VISTREL_BENCH AND NOT VISTREL_SANITIZE)
+    include(cmake/VistrelBench.cmake OPTIONAL)
+endif()

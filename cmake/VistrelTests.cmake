@@ -1,0 +1,52 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+add_library(vistrel_test_support STATIC tests/support/temp_dir.cpp)
+target_include_directories(vistrel_test_support PUBLIC tests src)
+target_link_libraries(vistrel_test_support PUBLIC GTest::gtest)
+
+# vistrel_unit_test(NAME sources... LIBS libs...): a test binary that needs no
+# display. Its cases run in parallel with everything else.
+function(vistrel_unit_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} vistrel_test_support GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        VISTREL_APP_DIR="${VISTREL_APP_DIR}")
+    gtest_discover_tests(${name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
+endfunction()
+
+# vistrel_display_test(NAME sources... LIBS libs...): a test binary that talks
+# to the X server in $DISPLAY. Display tests share one server and may change
+# its state (monitors, focus, pointer), so they never run at the same time.
+function(vistrel_display_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} vistrel_test_support GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        VISTREL_APP_DIR="${VISTREL_APP_DIR}")
+    gtest_discover_tests(${name} PROPERTIES LABELS display RESOURCE_LOCK x_display
+        DISCOVERY_TIMEOUT 30)
+endfunction()
+
+vistrel_unit_test(config_tests
+    SOURCES tests/unit/config_test.cpp tests/unit/json_format_test.cpp
+    LIBS vistrel_config)
+vistrel_unit_test(i18n_tests
+    SOURCES tests/unit/i18n_test.cpp tests/unit/locale_tables_test.cpp
+    LIBS vistrel_i18n)
+vistrel_unit_test(monitor_tests
+    SOURCES tests/unit/monitor_test.cpp
+    LIBS vistrel_monitor)
+vistrel_unit_test(playlist_tests
+    SOURCES tests/unit/playlist_test.cpp tests/unit/playlist_navigation_test.cpp
+    LIBS vistrel_playlist)
+
+vistrel_display_test(tk_tests
+    SOURCES tests/display/tk_test.cpp
+    LIBS vistrel_tk)
+vistrel_display_test(randr_monitor_tests
+    SOURCES tests/display/randr_monitor_test.cpp
+    LIBS vistrel_platform)

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+namespace vistrel {
+
+using Json = nlohmann::ordered_json;
+
+// The settings store: one JSON document kept in memory and in
+// <program folder>/config/settings.json.
+//
+// - Loading fills in missing defaults, migrates older formats and replaces an
+//   unusable file (kept aside as settings.json.bad) with the defaults.
+// - `set` schedules one write 300 ms after the last change; `save_now` writes
+//   at once. Writes go through a temporary file and a rename, so a crash
+//   mid-write never leaves a truncated file.
+// - All calls come from the Tk thread; the debounced write runs on one worker
+//   thread owned by the store, which is joined by the destructor.
+class ConfigManager {
+public:
+    // Settings format version, unrelated to the application version.
+    static constexpr const char* VERSION = "2.1";
+    // The defaults tree, in file order. Never handed out except as a copy.
+    static const Json& DEFAULT_CONFIG();
+
+    explicit ConfigManager(
+        const std::filesystem::path& program_dir,
+        std::chrono::milliseconds save_delay = std::chrono::milliseconds(300));
+    ~ConfigManager();
+    ConfigManager(const ConfigManager&) = delete;
+    ConfigManager& operator=(const ConfigManager&) = delete;
+
+    // A copy of the stored value of a top-level key, or `default_value` when
+    // the key is missing. A stored null is returned as null.
+    Json get(const std::string& key, const Json& default_value = nullptr) const;
+    // Stores the value (a new key goes to the end) and schedules a write.
+    void set(const std::string& key, Json value);
+
+    // Typed readers: the stored value when it has the expected type, else
+    // `fallback`. A wrongly typed value in a hand-edited file then costs
+    // that one setting instead of every later start.
+    bool get_bool(const std::string& key, bool fallback) const;
+    std::int64_t get_int(const std::string& key, std::int64_t fallback) const;
+    double get_real(const std::string& key, double fallback) const;  // any number
+    std::string get_string(const std::string& key, const std::string& fallback) const;
+    Json get_object(const std::string& key) const;  // empty object when not an object
+
+    // Schedules the debounced write (restarting the delay).
+    void save();
+    // Drops a pending write and writes at once on the calling thread.
+    void save_now();
+
+    Json get_nested(std::initializer_list<std::string> keys,
+                    const Json& default_value = nullptr) const;
+    void set_nested(std::initializer_list<std::string> keys, Json value);
+
+    const std::filesystem::path& config_dir() const { return config_dir_; }
+    const std::filesystem::path& config_file() const { return config_file_; }
+    // Completed writes of the file since construction (for tests and benchmarks).
+    int write_count() const;
+
+private:
+    // Implementation details are private to config.cpp.
+    struct Private;
+
+    std::filesystem::path config_dir_;
+    std::filesystem::path config_file_;
+};
+
+}  // namespace vistrel
