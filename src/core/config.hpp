@@ -1,19 +1,16 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
-#include <nlohmann/json.hpp>
+#include "core/json_format.hpp"
 
 namespace vistrel {
-
-using Json = nlohmann::ordered_json;
 
 // The settings store: one JSON document kept in memory and in
 // <program folder>/config/settings.json.
@@ -24,17 +21,23 @@ using Json = nlohmann::ordered_json;
 //   at once. Writes go through a temporary file and a rename, so a crash
 //   mid-write never leaves a truncated file.
 // - All calls come from the Tk thread; the debounced write runs on one worker
-//   thread owned by the store, which is joined by the destructor.
+//   thread owned by the store, which is joined by the destructor. A write
+//   still pending then is dropped, so shutdown calls `save_now` last.
+// - Values go in and come out as copies: changing an object returned by `get`
+//   changes nothing until it is handed back to `set`.
+// - NaN and infinity have no JSON form: `set` and `set_nested` store them
+//   as null, wherever they sit in the value.
+// - Failures never leave the store; they are reported as one line on
+//   standard output ("Error loading config: …", "Error saving config: …").
 class ConfigManager {
-public:
+  public:
     // Settings format version, unrelated to the application version.
     static constexpr const char* VERSION = "2.1";
     // The defaults tree, in file order. Never handed out except as a copy.
     static const Json& DEFAULT_CONFIG();
 
-    explicit ConfigManager(
-        const std::filesystem::path& program_dir,
-        std::chrono::milliseconds save_delay = std::chrono::milliseconds(300));
+    explicit ConfigManager(const std::filesystem::path& program_dir,
+                           std::chrono::milliseconds save_delay = std::chrono::milliseconds(300));
     ~ConfigManager();
     ConfigManager(const ConfigManager&) = delete;
     ConfigManager& operator=(const ConfigManager&) = delete;
@@ -47,7 +50,10 @@ public:
 
     // Typed readers: the stored value when it has the expected type, else
     // `fallback`. A wrongly typed value in a hand-edited file then costs
-    // that one setting instead of every later start.
+    // that one setting instead of every later start. Booleans are not
+    // numbers here. `get_int` also takes a real with a whole value that fits
+    // (50.0 → 50) but not 50.7, which is more likely a different setting
+    // than a rounding slip.
     bool get_bool(const std::string& key, bool fallback) const;
     std::int64_t get_int(const std::string& key, std::int64_t fallback) const;
     double get_real(const std::string& key, double fallback) const;  // any number
@@ -59,8 +65,13 @@ public:
     // Drops a pending write and writes at once on the calling thread.
     void save_now();
 
+    // The value along a path of keys; `default_value` when a step is not an
+    // object or the value reached is null. No keys: the whole document.
     Json get_nested(std::initializer_list<std::string> keys,
                     const Json& default_value = nullptr) const;
+    // Stores the value along a path of keys, turning missing or non-object
+    // members on the way into objects, and schedules a write. No keys: nothing
+    // happens, nothing is saved.
     void set_nested(std::initializer_list<std::string> keys, Json value);
 
     const std::filesystem::path& config_dir() const { return config_dir_; }
@@ -68,9 +79,15 @@ public:
     // Completed writes of the file since construction (for tests and benchmarks).
     int write_count() const;
 
-private:
+    // Test only: called in every write of the settings file after the new text
+    // is in settings.json.tmp and before that file replaces settings.json. An
+    // exception thrown from it fails the write at that point. Empty: no hook.
+    void set_write_hook_for_testing(std::function<void()> hook);
+
+  private:
     // Implementation details are private to config.cpp.
     struct Private;
+    std::unique_ptr<Private> impl_;
 
     std::filesystem::path config_dir_;
     std::filesystem::path config_file_;

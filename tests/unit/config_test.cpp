@@ -1,1 +1,713 @@
-// placeholder
+#include "core/config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+
+namespace vistrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::TempDir;
+using Clock = std::chrono::steady_clock;
+
+// The file a first start writes, byte for byte.
+const char kDefaultFileText[] = R"({
+    "version": "2.1",
+    "video_folder": null,
+    "volume": 50,
+    "is_muted": false,
+    "opacity": 0.3,
+    "playlists": {
+        "current_playlist": "default",
+        "saved_playlists": {},
+        "shuffle_enabled": false,
+        "repeat_mode": "all"
+    },
+    "monitors": {
+        "mode": "primary",
+        "selected_monitors": [
+            0
+        ],
+        "per_monitor_videos": {}
+    },
+    "tray": {
+        "start_minimized": false,
+        "minimize_to_tray": true,
+        "show_notifications": true
+    },
+    "filters": {
+        "brightness": 1.0,
+        "contrast": 1.0,
+        "saturation": 1.0,
+        "hue": 0,
+        "enabled": true
+    }
+})";
+
+// Polls until `done` holds or `timeout` passes.
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3s) {
+    const auto give_up = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > give_up) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Whether `output` matches `pattern`, where "{desc}" stands for any
+// non-empty text within one line (failure descriptions are not fixed).
+bool matches_output(const std::string& output, const std::string& pattern) {
+    const std::string wildcard = "{desc}";
+    std::size_t at = 0;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t next = pattern.find(wildcard, from);
+        const std::string literal = pattern.substr(from, next - from);
+        if (output.compare(at, literal.size(), literal) != 0) {
+            return false;
+        }
+        at += literal.size();
+        if (next == std::string::npos) {
+            return at == output.size();
+        }
+        from = next + wildcard.size();
+        // The description runs up to the next literal text on the same line.
+        const std::size_t literal_end = pattern.find(wildcard, from);
+        const std::string following = pattern.substr(from, literal_end - from);
+        const std::size_t line_end = output.find('\n', at);
+        const std::size_t found = output.find(following, at + 1);
+        if (following.empty() || found == std::string::npos ||
+            (line_end != std::string::npos && found > line_end)) {
+            return false;
+        }
+        at = found;
+    }
+}
+
+// The defaults with some members replaced in place (recursing into objects),
+// so the key order stays that of the defaults.
+Json defaults_with(const Json& changes) {
+    Json document = ConfigManager::DEFAULT_CONFIG();
+    const std::function<void(Json&, const Json&)> apply = [&](Json& target, const Json& patch) {
+        for (const auto& [key, value] : patch.items()) {
+            if (value.is_object() && target.contains(key) && target[key].is_object() &&
+                !value.empty()) {
+                apply(target[key], value);
+            } else {
+                target[key] = value;
+            }
+        }
+    };
+    apply(document, changes);
+    return document;
+}
+
+class ConfigStore : public ::testing::Test {
+  protected:
+    fs::path settings() const { return dir_.path() / "config" / "settings.json"; }
+    fs::path bad_copy() const { return dir_.path() / "config" / "settings.json.bad"; }
+    fs::path temporary() const { return dir_.path() / "config" / "settings.json.tmp"; }
+    std::string file_text() const { return TempDir::read(settings()); }
+    Json file_document() const { return Json::parse(file_text()); }
+    void write_settings(const std::string& bytes) const {
+        dir_.write("config/settings.json", bytes);
+    }
+
+    // Opens a store on the folder; its standard output goes to `output`.
+    std::unique_ptr<ConfigManager> open(std::chrono::milliseconds delay = 300ms,
+                                        std::string* output = nullptr) const {
+        ::testing::internal::CaptureStdout();
+        auto store = std::make_unique<ConfigManager>(dir_.path(), delay);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        if (output != nullptr) {
+            *output = printed;
+        }
+        return store;
+    }
+
+    // Runs `action` and returns what it printed.
+    static std::string printed_by(const std::function<void()>& action) {
+        ::testing::internal::CaptureStdout();
+        action();
+        return ::testing::internal::GetCapturedStdout();
+    }
+
+    TempDir dir_;
+};
+
+// ---- loading ----
+
+struct LoadCase {
+    const char* name;
+    std::optional<std::string> file;  // none: no settings file
+    Json document;                    // the document after loading
+    std::string output;               // "{desc}": any failure description
+    bool written;                     // the file is rewritten at load
+    bool kept_as_bad;                 // the original bytes go to settings.json.bad
+};
+
+std::vector<LoadCase> load_cases() {
+    const Json defaults = ConfigManager::DEFAULT_CONFIG();
+    const std::string failed = "Error loading config: {desc} — using defaults\n";
+    const std::string migrating = "Migrating config from version 2.0 to 2.1\n";
+    const auto with_opacity = [](const Json& opacity) {
+        Json file = {{"version", "2.0"}};
+        file["opacity"] = opacity;
+        return file.dump();
+    };
+    const Json default_playlist =
+        Json::parse(R"({"default": {"name": "Default Playlist", "videos": [], "type": "folder"}})");
+
+    return {
+        {"no file", std::nullopt, defaults, "No settings file found — creating {file}\n", true,
+         false},
+        {"current version lacking tray and filter members",
+         R"({"version": "2.1", "volume": 20, "language": "de", "filters": {"hue": 15.5}})",
+         Json::parse(R"({"version": "2.1", "volume": 20, "language": "de",
+             "filters": {"hue": 15.5, "brightness": 1.0, "contrast": 1.0, "saturation": 1.0,
+                         "enabled": true},
+             "video_folder": null, "is_muted": false, "opacity": 0.3,
+             "playlists": {"current_playlist": "default", "saved_playlists": {},
+                           "shuffle_enabled": false, "repeat_mode": "all"},
+             "monitors": {"mode": "primary", "selected_monitors": [0], "per_monitor_videos": {}},
+             "tray": {"start_minimized": false, "minimize_to_tray": true,
+                      "show_notifications": true}})"),
+         "", false, false},
+        {"current version with a partial tray group",
+         R"({"version": "2.1", "tray": {"start_minimized": true}, "monitors": "broken"})",
+         Json::parse(R"({"version": "2.1",
+             "tray": {"start_minimized": true, "minimize_to_tray": true,
+                      "show_notifications": true},
+             "monitors": "broken",
+             "video_folder": null, "volume": 50, "is_muted": false, "opacity": 0.3,
+             "playlists": {"current_playlist": "default", "saved_playlists": {},
+                           "shuffle_enabled": false, "repeat_mode": "all"},
+             "filters": {"brightness": 1.0, "contrast": 1.0, "saturation": 1.0, "hue": 0,
+                         "enabled": true}})"),
+         "", false, false},
+        {"no version", R"({"volume": 70, "is_muted": true})",
+         Json::parse(R"({"volume": 70, "is_muted": true, "version": "2.1",
+             "video_folder": null, "opacity": 0.3,
+             "playlists": {"current_playlist": "default", "saved_playlists": {},
+                           "shuffle_enabled": false, "repeat_mode": "all"},
+             "monitors": {"mode": "primary", "selected_monitors": [0], "per_monitor_videos": {}},
+             "tray": {"start_minimized": false, "minimize_to_tray": true,
+                      "show_notifications": true},
+             "filters": {"brightness": 1.0, "contrast": 1.0, "saturation": 1.0, "hue": 0,
+                         "enabled": true}})"),
+         "", false, false},
+        {"version 1.0 with a folder gains the default playlist",
+         R"({"version": "1.0", "video_folder": "/videos", "volume": 80, "opacity": 0.5})",
+         defaults_with({{"video_folder", "/videos"},
+                        {"volume", 80},
+                        {"opacity", 0.5},
+                        {"playlists", {{"saved_playlists", default_playlist}}}}),
+         "Migrating config from version 1.0 to 2.1\n", true, false},
+        {"version 1.0 with an empty folder", R"({"version": "1.0", "video_folder": ""})",
+         defaults_with({{"video_folder", ""}}), "Migrating config from version 1.0 to 2.1\n", true,
+         false},
+        {"version 2.0 with a folder", R"({"version": "2.0", "video_folder": "/videos"})",
+         defaults_with({{"video_folder", "/videos"}}), migrating, true, false},
+        {"newer version is migrated down", R"({"version": "2.2", "opacity": 1.0})", defaults,
+         "Migrating config from version 2.2 to 2.1\n", true, false},
+        {"opacity 0.95", with_opacity(0.95), defaults, migrating, true, false},
+        {"opacity 0.94", with_opacity(0.94), defaults, migrating, true, false},
+        {"opacity 0.93", with_opacity(0.93), defaults_with({{"opacity", 0.93}}), migrating, true,
+         false},
+        {"opacity 0.5", with_opacity(0.5), defaults_with({{"opacity", 0.5}}), migrating, true,
+         false},
+        {"opacity integer 1", with_opacity(1), defaults, migrating, true, false},
+        {"opacity true", with_opacity(true), defaults, migrating, true, false},
+        {"opacity false", with_opacity(false), defaults_with({{"opacity", false}}), migrating, true,
+         false},
+        {"opacity text", with_opacity("high"), defaults, migrating + failed, true, true},
+        {"opacity null", with_opacity(nullptr), defaults, migrating + failed, true, true},
+        {"version as a number", R"({"version": 2.1})", defaults,
+         "Migrating config from version 2.1 to 2.1\n" + failed, true, true},
+        {"a list", "[]", defaults, failed, true, true},
+        {"null", "null", defaults, failed, true, true},
+        {"empty file", "", defaults, failed, true, true},
+        {"broken JSON", R"({"version": "2.1",})", defaults, failed, true, true},
+        {"byte-order mark", "\xEF\xBB\xBF{\"version\": \"2.1\", \"volume\": 10}", defaults, failed,
+         true, true},
+        {"Latin-1 text", "{\"video_folder\": \"/home/zo\xEB\"}", defaults, failed, true, true},
+    };
+}
+
+TEST_F(ConfigStore, LoadingFillsMigratesOrReplacesTheDocument) {
+    for (const LoadCase& c : load_cases()) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path() / "config");
+        if (c.file) {
+            write_settings(*c.file);
+        }
+        std::string output;
+        const auto store = open(300ms, &output);
+
+        std::string expected_output = c.output;
+        const std::string file_marker = "{file}";
+        if (const auto at = expected_output.find(file_marker); at != std::string::npos) {
+            expected_output.replace(at, file_marker.size(), settings().string());
+        }
+        EXPECT_TRUE(matches_output(output, expected_output)) << output;
+        EXPECT_EQ(store->get_nested({}).dump(), c.document.dump());
+
+        EXPECT_EQ(store->write_count(), c.written ? 1 : 0);
+        if (c.written) {
+            EXPECT_EQ(file_text(), format_settings_json(c.document));
+        } else {
+            EXPECT_EQ(file_text(), *c.file);
+        }
+        if (c.kept_as_bad) {
+            EXPECT_EQ(TempDir::read(bad_copy()), *c.file);
+        } else {
+            EXPECT_FALSE(fs::exists(bad_copy()));
+        }
+        EXPECT_FALSE(fs::exists(temporary()));
+    }
+}
+
+TEST_F(ConfigStore, FirstStartWritesTheDefaultDocumentExactly) {
+    const auto store = open();
+    EXPECT_EQ(file_text(), kDefaultFileText);
+    // The same bytes as nlohmann's indented ASCII dump of the defaults.
+    EXPECT_EQ(file_text(), ConfigManager::DEFAULT_CONFIG().dump(4, ' ', true));
+}
+
+TEST_F(ConfigStore, MigrationKeepsUserValuesAndUnknownKeysInOrder) {
+    write_settings(R"({
+        "language": "de",
+        "version": "1.0",
+        "video_folder": "/videos",
+        "monitors": {"selected_monitors": [1], "mode": "selected", "extra": "x"},
+        "playlists": {"current_playlist": "mine",
+                      "saved_playlists": {"mine": {"name": "mine", "videos": ["/a.mp4"],
+                                                   "type": "custom"}}},
+        "zeta": [1, 2],
+        "filters": {"hue": 10, "sharpness": 3},
+        "tray": "not a group"
+    })");
+    std::string output;
+    const auto store = open(300ms, &output);
+
+    EXPECT_EQ(output, "Migrating config from version 1.0 to 2.1\n");
+    const Json expected = Json::parse(R"({
+        "version": "2.1", "video_folder": "/videos", "volume": 50, "is_muted": false,
+        "opacity": 0.3,
+        "playlists": {"current_playlist": "mine",
+                      "saved_playlists": {"mine": {"name": "mine", "videos": ["/a.mp4"],
+                                                   "type": "custom"}},
+                      "shuffle_enabled": false, "repeat_mode": "all"},
+        "monitors": {"mode": "selected", "selected_monitors": [1], "per_monitor_videos": {},
+                     "extra": "x"},
+        "tray": {"start_minimized": false, "minimize_to_tray": true,
+                 "show_notifications": true},
+        "filters": {"brightness": 1.0, "contrast": 1.0, "saturation": 1.0, "hue": 10,
+                    "enabled": true, "sharpness": 3},
+        "language": "de",
+        "zeta": [1, 2]
+    })");
+    EXPECT_EQ(store->get_nested({}).dump(), expected.dump());
+    EXPECT_EQ(file_document().dump(), expected.dump());
+}
+
+TEST_F(ConfigStore, UnknownAndDormantMembersSurviveLoadAndSave) {
+    write_settings(R"({"version": "2.1",
+        "monitors": {"mode": "all_span", "per_monitor_videos": {"0": "/a.mp4"}},
+        "tray": {"show_notifications": false},
+        "filters": {"brightness": 1.5, "sharpness": 2},
+        "future_key": [1, {"x": null}]})");
+    const auto store = open();
+    store->set("volume", 40);
+    store->save_now();
+
+    const Json saved = file_document();
+    EXPECT_EQ(saved["monitors"]["per_monitor_videos"], Json({{"0", "/a.mp4"}}));
+    EXPECT_EQ(saved["monitors"]["selected_monitors"], Json::array({0}));
+    EXPECT_EQ(saved["tray"]["show_notifications"], false);
+    EXPECT_EQ(saved["filters"]["sharpness"], 2);
+    EXPECT_EQ(saved["filters"]["brightness"], 1.5);
+    EXPECT_EQ(saved["future_key"], Json::parse(R"([1, {"x": null}])"));
+    EXPECT_EQ(saved["volume"], 40);
+}
+
+// ---- keys, values and copies ----
+
+TEST_F(ConfigStore, NewKeysAppendAndExistingKeysKeepTheirPlace) {
+    const auto store = open();
+    store->set("language", "de");
+    store->set("volume", 10);
+    store->set("corner_radius", 20);
+    store->set("language", "fr");
+    store->save_now();
+
+    const Json saved = file_document();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : saved.items()) {
+        keys.push_back(key);
+    }
+    const std::vector<std::string> expected = {
+        "version",  "video_folder", "volume",  "is_muted", "opacity",      "playlists",
+        "monitors", "tray",         "filters", "language", "corner_radius"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(saved["volume"], 10);
+    EXPECT_EQ(saved["language"], "fr");
+}
+
+TEST_F(ConfigStore, NonAsciiPathsAreEscapedAndReadBackIdentical) {
+    const std::string folder = "/home/zo\xC3\xAB/Vid\xC3\xA9os/\xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string video = folder + "/\xF0\x9F\x98\x80 \"clip\"\\.mp4";
+    {
+        const auto store = open();
+        store->set("video_folder", folder);
+        store->set("current_video_path", video);
+        store->save_now();
+    }
+    const std::string text = file_text();
+    for (const char c : text) {
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80) << text;
+    }
+    EXPECT_NE(text.find(R"("/home/zo\u00eb/Vid\u00e9os/\u65e5\u672c")"), std::string::npos);
+    EXPECT_NE(text.find(R"(\ud83d\ude00 \"clip\"\\.mp4")"), std::string::npos);
+
+    const auto reopened = open();
+    EXPECT_EQ(reopened->get("video_folder"), folder);
+    EXPECT_EQ(reopened->get("current_video_path"), video);
+}
+
+TEST_F(ConfigStore, GetHandsOutCopiesAndDefaultsOnlyForMissingKeys) {
+    const auto store = open(60s);
+    EXPECT_TRUE(store->get("missing").is_null());
+    EXPECT_EQ(store->get("missing", 5), 5);
+    store->set("stored_null", nullptr);
+    EXPECT_TRUE(store->get("stored_null", 5).is_null());
+
+    // Changing a returned group reaches the document only through set.
+    Json monitors = store->get("monitors");
+    monitors["mode"] = "all_span";
+    EXPECT_EQ(store->get("monitors")["mode"], "primary");
+    store->set("monitors", monitors);
+    EXPECT_EQ(store->get("monitors")["mode"], "all_span");
+}
+
+TEST_F(ConfigStore, TypedReadersFallBackOnWrongTypes) {
+    const std::int64_t int_fallback = -7;
+    const double real_fallback = -7.5;
+    const std::string text_fallback = "fallback";
+    struct Case {
+        const char* name;
+        std::optional<Json> stored;  // none: key missing
+        std::optional<bool> as_bool;
+        std::optional<std::int64_t> as_int;
+        std::optional<double> as_real;
+        std::optional<std::string> as_string;
+        Json as_object;
+    };
+    const Json empty = Json::object();
+    const Case cases[] = {
+        {"missing", std::nullopt, {}, {}, {}, {}, empty},
+        {"null", Json(nullptr), {}, {}, {}, {}, empty},
+        {"true", Json(true), true, {}, {}, {}, empty},
+        {"false", Json(false), false, {}, {}, {}, empty},
+        {"integer", Json(50), {}, 50, 50.0, {}, empty},
+        {"negative integer", Json(-3), {}, -3, -3.0, {}, empty},
+        {"whole real", Json(50.0), {}, 50, 50.0, {}, empty},
+        {"fractional real", Json(50.7), {}, {}, 50.7, {}, empty},
+        {"huge real", Json(1e300), {}, {}, 1e300, {}, empty},
+        {"lowest int64 as real",
+         Json(-9223372036854775808.0),
+         {},
+         std::numeric_limits<std::int64_t>::min(),
+         -9223372036854775808.0,
+         {},
+         empty},
+        {"2^63 as real", Json(9223372036854775808.0), {}, {}, 9223372036854775808.0, {}, empty},
+        {"largest unsigned",
+         Json(std::numeric_limits<std::uint64_t>::max()),
+         {},
+         {},
+         18446744073709551615.0,
+         {},
+         empty},
+        {"text", Json("abc"), {}, {}, {}, "abc", empty},
+        {"number as text", Json("50"), {}, {}, {}, "50", empty},
+        {"object", Json({{"a", 1}}), {}, {}, {}, {}, Json({{"a", 1}})},
+        {"list", Json::array({1}), {}, {}, {}, {}, empty},
+    };
+    const auto store = open(60s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = std::string("key ") + c.name;
+        if (c.stored) {
+            store->set(key, *c.stored);
+        }
+        if (c.as_bool) {
+            EXPECT_EQ(store->get_bool(key, !*c.as_bool), *c.as_bool);
+        } else {
+            EXPECT_TRUE(store->get_bool(key, true));
+            EXPECT_FALSE(store->get_bool(key, false));
+        }
+        EXPECT_EQ(store->get_int(key, int_fallback), c.as_int.value_or(int_fallback));
+        EXPECT_EQ(store->get_real(key, real_fallback), c.as_real.value_or(real_fallback));
+        EXPECT_EQ(store->get_string(key, text_fallback), c.as_string.value_or(text_fallback));
+        EXPECT_EQ(store->get_object(key), c.as_object);
+    }
+}
+
+TEST_F(ConfigStore, NestedReadsFollowObjectsOnly) {
+    const auto store = open(60s);
+    struct Case {
+        std::initializer_list<std::string> keys;
+        Json expected;
+    };
+    const Case cases[] = {
+        {{"playlists", "repeat_mode"}, "all"},
+        {{"monitors", "selected_monitors"}, Json::array({0})},
+        {{"playlists", "missing"}, "fallback"},
+        {{"volume", "deeper"}, "fallback"},  // a number on the way
+        {{"video_folder"}, "fallback"},      // null at the end
+        {{"missing", "deeper"}, "fallback"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Json(std::vector<std::string>(c.keys)).dump());
+        EXPECT_EQ(store->get_nested(c.keys, "fallback"), c.expected);
+    }
+    EXPECT_EQ(store->get_nested({}).dump(), ConfigManager::DEFAULT_CONFIG().dump());
+}
+
+TEST_F(ConfigStore, NestedWritesBuildObjectsOnTheWayAndSave) {
+    const auto store = open(10ms);
+    const int after_load = store->write_count();
+
+    store->set_nested({}, 5);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(store->write_count(), after_load);
+    EXPECT_EQ(store->get_nested({}).dump(), ConfigManager::DEFAULT_CONFIG().dump());
+
+    store->set_nested({"playlists", "repeat_mode"}, "one");
+    store->set_nested({"volume", "level"}, 3);     // the number becomes an object in place
+    store->set_nested({"added", "a", "b"}, true);  // new members append
+    ASSERT_TRUE(wait_for([&] { return store->write_count() > after_load; }));
+
+    Json expected =
+        defaults_with({{"playlists", {{"repeat_mode", "one"}}}, {"volume", {{"level", 3}}}});
+    expected["added"] = {{"a", {{"b", true}}}};
+    EXPECT_EQ(store->get_nested({}).dump(), expected.dump());
+    EXPECT_TRUE(wait_for([&] { return file_document().dump() == expected.dump(); }));
+}
+
+TEST_F(ConfigStore, NonFiniteNumbersAreStoredAsNull) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto store = open();
+    store->set("opacity", nan);
+    store->set("list", Json::array({1.5, inf, Json({{"x", -inf}})}));
+    store->set_nested({"filters", "hue"}, nan);
+
+    EXPECT_TRUE(store->get("opacity").is_null());
+    EXPECT_EQ(store->get("list"), Json::parse(R"([1.5, null, {"x": null}])"));
+    EXPECT_TRUE(store->get("filters")["hue"].is_null());
+    store->save_now();
+    EXPECT_EQ(file_document()["list"], Json::parse(R"([1.5, null, {"x": null}])"));
+}
+
+// ---- writing ----
+
+TEST_F(ConfigStore, BurstOfSetsEndsInOneWriteAfterTheLastChange) {
+    const auto store = open(300ms);
+    ASSERT_EQ(store->write_count(), 1);  // the first-start file
+
+    Clock::time_point last_set;
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0) {
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_EQ(store->write_count(), 1) << "written during the burst, before set " << i;
+        last_set = Clock::now();
+        store->set("volume", i);
+    }
+    ASSERT_TRUE(wait_for([&] { return store->write_count() == 2; }));
+    EXPECT_GE(Clock::now() - last_set, 300ms);
+    EXPECT_EQ(file_document()["volume"], 9);
+
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(store->write_count(), 2);
+}
+
+TEST_F(ConfigStore, SaveNowWritesOnceAndCancelsThePendingWrite) {
+    const auto store = open(300ms);
+    store->set("volume", 1);
+    store->save_now();
+    EXPECT_EQ(store->write_count(), 2);
+    EXPECT_EQ(file_document()["volume"], 1);
+
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(store->write_count(), 2);
+}
+
+TEST_F(ConfigStore, DestructionDropsAPendingWriteWithoutWaitingForIt) {
+    const auto started = Clock::now();
+    {
+        const auto store = open(1s);
+        store->set("volume", 7);
+    }
+    EXPECT_LT(Clock::now() - started, 1s);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(file_text(), kDefaultFileText);
+}
+
+TEST_F(ConfigStore, FailedWriteLeavesThePreviousFileIntact) {
+    const auto store = open(300ms);
+    store->set("volume", 11);
+    store->save_now();
+    const std::string before = file_text();
+    const int writes_before = store->write_count();
+
+    std::string new_text_at_failure;
+    std::string old_text_at_failure;
+    store->set_write_hook_for_testing([&] {
+        new_text_at_failure = TempDir::read(temporary());
+        old_text_at_failure = file_text();
+        throw std::runtime_error("simulated crash mid-write");
+    });
+    store->set("volume", 12);
+    const std::string output = printed_by([&] { store->save_now(); });
+
+    EXPECT_EQ(output, "Error saving config: simulated crash mid-write\n");
+    EXPECT_EQ(Json::parse(new_text_at_failure)["volume"], 12);  // failed with the text written
+    EXPECT_EQ(old_text_at_failure, before);
+    EXPECT_EQ(file_text(), before);
+    EXPECT_FALSE(fs::exists(temporary()));
+    EXPECT_EQ(store->write_count(), writes_before);
+    EXPECT_EQ(store->get("volume"), 12);
+
+    // The next save, here the debounced one, writes the kept document.
+    store->set_write_hook_for_testing(nullptr);
+    store->save();
+    ASSERT_TRUE(wait_for([&] { return store->write_count() == writes_before + 1; }));
+    EXPECT_EQ(file_document()["volume"], 12);
+}
+
+TEST_F(ConfigStore, LeftoverTemporaryFileIsIgnoredAndReplaced) {
+    write_settings(R"({"version": "2.1", "volume": 33})");
+    dir_.write("config/settings.json.tmp", "{\"version\": \"2.1\", \"vol");
+    std::string output;
+    const auto store = open(300ms, &output);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(store->get("volume"), 33);
+
+    store->set("volume", 34);
+    store->save_now();
+    EXPECT_EQ(file_document()["volume"], 34);
+    EXPECT_FALSE(fs::exists(temporary()));
+}
+
+TEST_F(ConfigStore, FolderInPlaceOfTheFileFailsTheSaveAndTheNextSaveRetries) {
+    const auto store = open(300ms);
+    fs::remove(settings());
+    fs::create_directory(settings());
+
+    store->set("language", "de");
+    const std::string output = printed_by([&] { store->save_now(); });
+    EXPECT_TRUE(matches_output(output, "Error saving config: {desc}\n")) << output;
+    EXPECT_TRUE(fs::is_directory(settings()));
+    EXPECT_EQ(store->get("language"), "de");
+    EXPECT_EQ(store->write_count(), 1);
+
+    fs::remove(settings());
+    store->set("volume", 5);
+    ASSERT_TRUE(wait_for([&] { return store->write_count() == 2; }));
+    EXPECT_EQ(file_document()["language"], "de");
+    EXPECT_EQ(file_document()["volume"], 5);
+}
+
+TEST_F(ConfigStore, FolderInPlaceOfTheFileAtStartIsLeftAlone) {
+    fs::create_directories(settings());
+    dir_.write("config/settings.json/keep.txt", "user data");
+    std::string output;
+    const auto store = open(300ms, &output);
+
+    EXPECT_TRUE(matches_output(
+        output, "Error loading config: {desc} — using defaults\nError saving config: {desc}\n"))
+        << output;
+    EXPECT_EQ(store->get_nested({}).dump(), ConfigManager::DEFAULT_CONFIG().dump());
+    EXPECT_EQ(TempDir::read(settings() / "keep.txt"), "user data");
+    EXPECT_FALSE(fs::exists(bad_copy()));
+    EXPECT_EQ(store->write_count(), 0);
+}
+
+TEST_F(ConfigStore, UnusableFileStaysWhenItsCopyCannotBeKept) {
+    const std::string broken = R"({"version": "2.1", "volume": )";
+    write_settings(broken);
+    fs::create_directories(bad_copy());
+    std::string output;
+    const auto store = open(300ms, &output);
+
+    EXPECT_TRUE(matches_output(
+        output, "Error loading config: {desc} — using defaults\nError saving config: {desc}\n"))
+        << output;
+    EXPECT_EQ(store->get_nested({}).dump(), ConfigManager::DEFAULT_CONFIG().dump());
+    EXPECT_EQ(file_text(), broken);
+    EXPECT_EQ(store->write_count(), 0);
+}
+
+TEST_F(ConfigStore, FileAlwaysParsesWhileSetsRaceTheWorker) {
+    const auto store = open(1ms);
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> bad_reads{0};
+    std::thread reader([&] {
+        while (!done) {
+            const std::string text = file_text();
+            try {
+                if (!Json::parse(text).is_object()) {
+                    ++bad_reads;
+                }
+            } catch (const std::exception&) {
+                ++bad_reads;
+            }
+            ++reads;
+        }
+    });
+
+    const auto stop = Clock::now() + 500ms;
+    for (int i = 0; Clock::now() < stop; ++i) {
+        Json blob = Json::array();
+        for (int k = 0; k < 500; ++k) {
+            blob.push_back("/videos/clip " + std::to_string(i) + "-" + std::to_string(k) + ".mp4");
+        }
+        store->set("blob", std::move(blob));
+        store->set("counter", i);
+        if (i % 25 == 0) {
+            store->save_now();  // competes with the worker for the file
+        }
+    }
+    store->save_now();
+    done = true;
+    reader.join();
+
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(bad_reads.load(), 0);
+    EXPECT_GT(store->write_count(), 2);
+    EXPECT_EQ(file_text(), format_settings_json(store->get_nested({})));
+}
+
+}  // namespace
+}  // namespace vistrel
