@@ -16,7 +16,7 @@ target_link_libraries(vistrel_i18n PUBLIC vistrel_paths nlohmann_json::nlohmann_
 add_library(vistrel_monitor STATIC src/core/monitor.cpp)
 target_include_directories(vistrel_monitor PUBLIC src)
 
-add_library(vistrel_playlist STATIC src/core/playlist.cpp)
+add_library(vistrel_playlist STATIC src/core/playlist.cpp src/core/playlist_navigation.cpp)
 target_link_libraries(vistrel_playlist PUBLIC vistrel_config)
 
 # ---- platform (X11) ----
