@@ -27,16 +27,19 @@ target_link_libraries(vistrel_platform PUBLIC vistrel_monitor PRIVATE PkgConfig:
 
 # ---- Tk layer ----
 add_library(vistrel_tk STATIC
+    src/tk/command.cpp
+    src/tk/dispatcher.cpp
+    src/tk/error_log.cpp
     src/tk/interpreter.cpp
-    src/tk/timer.cpp
-    src/tk/dispatcher.cpp)
+    src/tk/timer_queue.cpp
+    src/tk/value.cpp)
 target_include_directories(vistrel_tk PUBLIC src)
 target_link_libraries(vistrel_tk PUBLIC PkgConfig::TCLTK Threads::Threads)
 
 # ---- the program ----
 add_executable(vistrel src/main.cpp)
 target_link_libraries(vistrel PRIVATE vistrel_tk vistrel_config vistrel_i18n vistrel_platform
-    vistrel_playlist)
+    vistrel_playlist PkgConfig::X11)
 set_target_properties(vistrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VISTREL_APP_DIR})
 
 # Shipped files are copied beside the executable on every build.
