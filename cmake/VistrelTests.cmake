@@ -1,7 +1,8 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-add_library(vistrel_test_support STATIC tests/support/temp_dir.cpp)
+add_library(vistrel_test_support STATIC tests/support/temp_dir.cpp tests/support/process.cpp
+    tests/support/private_xvfb.cpp)
 target_include_directories(vistrel_test_support PUBLIC tests src)
 target_link_libraries(vistrel_test_support PUBLIC GTest::gtest)
 
@@ -50,3 +51,4 @@ vistrel_display_test(tk_tests
 vistrel_display_test(randr_monitor_tests
     SOURCES tests/display/randr_monitor_test.cpp
     LIBS vistrel_platform)
+vistrel_unit_test(process_tests SOURCES tests/unit/process_test.cpp)

@@ -1,12 +1,5 @@
 #include "platform/randr_monitor_source.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -17,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "core/monitor.hpp"
-
-extern char** environ;
+#include "support/private_xvfb.hpp"
+#include "support/process.hpp"
 
 namespace vistrel {
 
@@ -31,84 +24,8 @@ void PrintTo(const Rect& r, std::ostream* os) {
 
 namespace {
 
-// Starts `argv` (looked up on PATH) with its output discarded. Returns the
-// process id, or -1 when it could not be started.
-pid_t spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
-
-// Runs `argv` to its end; its exit status, or -1 when it did not exit normally.
-int run(const std::vector<std::string>& argv) {
-    const pid_t pid = spawn(argv);
-    if (pid < 0) {
-        return -1;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
-
-// An X server of the test's own, 3840x1080, on a display number it picks
-// itself, so that no other server on the machine is touched. `-noreset`
-// keeps monitors set with xrandr after xrandr disconnects.
-class PrivateXvfb {
-  public:
-    PrivateXvfb() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
-            return;
-        }
-        fcntl(fds[1], F_SETFD, 0);  // the write end goes to the server
-        pid_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp",
-                      "-screen", "0", "3840x1080x24"});
-        close(fds[1]);
-        if (pid_ > 0) {
-            display_ = read_display_number(fds[0]);
-        }
-        close(fds[0]);
-    }
-    ~PrivateXvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    PrivateXvfb(const PrivateXvfb&) = delete;
-    PrivateXvfb& operator=(const PrivateXvfb&) = delete;
-
-    // ":N", or empty when the server did not start.
-    const std::string& display() const { return display_; }
-
-  private:
-    // The server writes its number once it accepts connections.
-    static std::string read_display_number(int fd) {
-        std::string number;
-        pollfd p{fd, POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 20000) == 1 && read(fd, &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        return number.empty() || c != '\n' ? std::string() : ":" + number;
-    }
-
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using testing::PrivateXvfb;
+using testing::run_tool;
 
 class PrivateServerTest : public ::testing::Test {
   protected:
@@ -117,7 +34,7 @@ class PrivateServerTest : public ::testing::Test {
     // Runs xrandr against the private server; true on exit status 0.
     bool xrandr(std::vector<std::string> args) {
         args.insert(args.begin(), {"xrandr", "-d", xvfb_.display()});
-        return run(args) == 0;
+        return run_tool(args) == 0;
     }
     // Two side-by-side 1920x1080 monitors on the one real output; a leading
     // '*' in a name makes that monitor the primary one.
@@ -127,15 +44,16 @@ class PrivateServerTest : public ::testing::Test {
     }
     // Publishes a root window CARDINAL list, as a window manager would.
     bool set_root_cardinals(const std::string& property, const std::string& values) {
-        return run({"xprop", "-display", xvfb_.display(), "-root", "-f", property, "32c", "-set",
-                    property, values}) == 0;
+        return run_tool({"xprop", "-display", xvfb_.display(), "-root", "-f", property, "32c",
+                         "-set", property, values}) == 0;
     }
 
     MonitorManager manager(MonitorQuery newest = MonitorQuery::monitors) {
         return MonitorManager(make_x11_monitor_source(xvfb_.display(), newest), out_);
     }
 
-    PrivateXvfb xvfb_;
+    // 3840x1080: room for two side-by-side 1920x1080 monitors.
+    PrivateXvfb xvfb_{"3840x1080x24"};
     std::ostringstream out_;
 };
 

@@ -5,8 +5,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +33,7 @@
 
 #include "core/scheduler.hpp"
 #include "support/fake_scheduler.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "tk/dispatcher.hpp"
 #include "tk/interpreter.hpp"
@@ -44,12 +43,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 namespace vistrel {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::current_environment;
+using testing::environment_without;
+using testing::run_tool;
 using testing::TempDir;
 
 // ---- helpers ----
@@ -111,96 +112,6 @@ class StderrCapture {
     std::filesystem::path file_ = dir_.path() / "stderr.txt";
     int saved_ = -1;
 };
-
-// A child process, killed if the test leaves before it ended.
-class Child {
-  public:
-    // Starts `argv` (a path, or a name looked up on PATH) with `env`, its
-    // stdout and stderr going to `output`.
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-          const std::filesystem::path& output) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& e : env) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool started() const { return pid_ > 0; }
-
-    // The wait status once the child ended within `timeout`.
-    std::optional<int> wait(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (pid_ > 0) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return status;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                break;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return std::nullopt;
-    }
-
-    bool running() {
-        int status = 0;
-        return pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0;
-    }
-
-  private:
-    pid_t pid_ = -1;
-};
-
-std::vector<std::string> environment_without(const std::string& name) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, (name + "=").c_str(), name.size() + 1) != 0) {
-            env.emplace_back(*e);
-        }
-    }
-    return env;
-}
-
-std::vector<std::string> environment() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        env.emplace_back(*e);
-    }
-    return env;
-}
-
-// Runs a tool to its end; its exit status, or -1.
-int run_tool(const std::vector<std::string>& argv) {
-    TempDir dir;
-    Child child(argv, environment(), dir.path() / "output.txt");
-    const std::optional<int> status = child.wait(10s);
-    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-}
 
 // The oracles read X directly. The test binary links only the Tk layer, and
 // Xlib is already in the process through Tk, so the few calls are looked up.
@@ -909,7 +820,7 @@ TEST(VistrelProgram, ClosingItsWindowEndsItWithStatusZero) {
     const X11 x;
     TempDir dir;
     const std::vector<Window> before = x.top_levels();
-    Child program({kProgram.string()}, environment(), dir.path() / "output.txt");
+    ChildProcess program({kProgram.string()}, current_environment(), dir.path() / "output.txt");
     ASSERT_TRUE(program.started());
 
     // Its window: a new top level named "Vistrel" of class vistrel/Vistrel.
@@ -937,7 +848,8 @@ TEST(VistrelProgram, ClosingItsWindowEndsItWithStatusZero) {
 TEST(VistrelProgram, WithoutDisplayEndsWithStatusOneAndTheReason) {
     ASSERT_TRUE(std::filesystem::exists(kProgram)) << kProgram << ": build the vistrel target";
     TempDir dir;
-    Child program({kProgram.string()}, environment_without("DISPLAY"), dir.path() / "output.txt");
+    ChildProcess program({kProgram.string()}, environment_without("DISPLAY"),
+                         dir.path() / "output.txt");
     ASSERT_TRUE(program.started());
     const std::optional<int> status = program.wait(10s);
     ASSERT_TRUE(status.has_value());
