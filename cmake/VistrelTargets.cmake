@@ -21,9 +21,13 @@ target_link_libraries(vistrel_playlist PUBLIC vistrel_config)
 
 # ---- platform (X11) ----
 add_library(vistrel_platform STATIC
-    src/platform/randr_monitor_source.cpp)
+    src/platform/randr_monitor_source.cpp
+    src/platform/window_shape.cpp
+    src/platform/x11_window.cpp
+    src/platform/x_errors.cpp)
 target_include_directories(vistrel_platform PUBLIC src)
-target_link_libraries(vistrel_platform PUBLIC vistrel_monitor PRIVATE PkgConfig::X11)
+# Tk only for its error-handler hook (x_errors.cpp); no Tk type leaves the library.
+target_link_libraries(vistrel_platform PUBLIC vistrel_monitor PRIVATE PkgConfig::X11 PkgConfig::TCLTK)
 
 # ---- Tk layer ----
 add_library(vistrel_tk STATIC

@@ -52,3 +52,10 @@ vistrel_display_test(randr_monitor_tests
     SOURCES tests/display/randr_monitor_test.cpp
     LIBS vistrel_platform)
 vistrel_unit_test(process_tests SOURCES tests/unit/process_test.cpp)
+
+vistrel_unit_test(window_shape_tests
+    SOURCES tests/unit/window_shape_test.cpp
+    LIBS vistrel_platform)
+vistrel_display_test(x11_window_tests
+    SOURCES tests/display/x11_window_test.cpp
+    LIBS vistrel_platform vistrel_tk)
