@@ -40,6 +40,20 @@ add_library(vistrel_tk STATIC
 target_include_directories(vistrel_tk PUBLIC src)
 target_link_libraries(vistrel_tk PUBLIC PkgConfig::TCLTK Threads::Threads)
 
+# ---- theme palette, logo, start-up log ----
+add_library(vistrel_theme STATIC src/app/theme.cpp)
+target_include_directories(vistrel_theme PUBLIC src)
+target_link_libraries(vistrel_theme PUBLIC vistrel_config)
+
+add_library(vistrel_startup_log STATIC src/app/startup_log.cpp)
+target_include_directories(vistrel_startup_log PUBLIC src)
+target_link_libraries(vistrel_startup_log PUBLIC vistrel_paths)
+
+pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET Magick++)
+add_library(vistrel_logo STATIC src/app/logo.cpp)
+target_include_directories(vistrel_logo PUBLIC src)
+target_link_libraries(vistrel_logo PUBLIC vistrel_tk PRIVATE PkgConfig::MAGICKPP)
+
 # ---- the program ----
 add_executable(vistrel src/main.cpp)
 target_link_libraries(vistrel PRIVATE vistrel_tk vistrel_config vistrel_i18n vistrel_platform

@@ -59,3 +59,13 @@ vistrel_unit_test(window_shape_tests
 vistrel_display_test(x11_window_tests
     SOURCES tests/display/x11_window_test.cpp
     LIBS vistrel_platform vistrel_tk)
+
+vistrel_unit_test(theme_tests
+    SOURCES tests/unit/theme_test.cpp
+    LIBS vistrel_theme)
+vistrel_unit_test(startup_log_tests
+    SOURCES tests/unit/startup_log_test.cpp
+    LIBS vistrel_startup_log)
+vistrel_display_test(logo_tests
+    SOURCES tests/display/logo_test.cpp
+    LIBS vistrel_logo)

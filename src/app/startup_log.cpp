@@ -1,0 +1,82 @@
+#include "app/startup_log.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <mutex>
+#include <optional>
+
+#include "core/paths.hpp"
+
+namespace vistrel {
+
+namespace {
+
+std::mutex log_mutex;
+std::optional<std::filesystem::path> log_file;  // guarded by log_mutex
+
+// Writes `bytes` with one append-mode descriptor. O_NONBLOCK keeps a FIFO in
+// the file's place from blocking the start; a folder there fails to open.
+void append_to_file(const std::filesystem::path& file, std::string_view bytes) {
+    const int fd =
+        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        return;
+    }
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+void set_startup_log_file(std::filesystem::path file) {
+    const std::lock_guard lock(log_mutex);
+    log_file = std::move(file);
+}
+
+std::string format_startup_log_entry(std::time_t when, std::string_view message) {
+    std::tm local{};
+    char stamp[32] = "[0000-00-00 00:00:00] ";
+    if (::localtime_r(&when, &local) != nullptr) {
+        std::strftime(stamp, sizeof stamp, "[%Y-%m-%d %H:%M:%S] ", &local);
+    }
+    std::string entry = stamp;
+    entry.reserve(entry.size() + message.size() + 2);
+    // A message that already has CR LF keeps it instead of gaining a second CR.
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (c == '\n' && (i == 0 || message[i - 1] != '\r')) {
+            entry += '\r';
+        }
+        entry += c;
+    }
+    entry += "\r\n";
+    return entry;
+}
+
+void startup_log(std::string_view message) noexcept {
+    try {
+        const std::string entry = format_startup_log_entry(std::time(nullptr), message);
+        // Held while writing, so entries from several threads never interleave.
+        const std::lock_guard lock(log_mutex);
+        if (!log_file) {
+            log_file = program_dir() / "startup.log";
+        }
+        append_to_file(*log_file, entry);
+    } catch (...) {
+        // The log is diagnostics only; losing an entry must never stop the program.
+    }
+}
+
+}  // namespace vistrel

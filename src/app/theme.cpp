@@ -1,0 +1,137 @@
+#include "app/theme.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <optional>
+
+namespace vistrel {
+
+namespace {
+
+// A name that stays inside its folder: no separator, not "." or "..", and no
+// NUL (which would cut the path short when it reaches the system).
+bool is_plain_file_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// The whole content of a regular file, or nothing. A folder, a FIFO (which
+// would block) or a device in the file's place is refused before reading.
+std::optional<std::string> read_regular_file(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<std::string> content;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        content.emplace();
+        char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                content->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                content.reset();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return content;
+}
+
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+std::string* Palette::find(std::string_view key) {
+    if (key == "BG")
+        return &BG;
+    if (key == "BG_LIGHT")
+        return &BG_LIGHT;
+    if (key == "BG_SURFACE")
+        return &BG_SURFACE;
+    if (key == "ACCENT")
+        return &ACCENT;
+    if (key == "ACCENT_HOVER")
+        return &ACCENT_HOVER;
+    if (key == "RED")
+        return &RED;
+    if (key == "RED_HOVER")
+        return &RED_HOVER;
+    if (key == "FG")
+        return &FG;
+    if (key == "FG_DIM")
+        return &FG_DIM;
+    if (key == "SEP")
+        return &SEP;
+    return nullptr;
+}
+
+Json read_theme(const std::filesystem::path& templates_dir, const std::string& theme_file) {
+    if (!is_plain_file_name(theme_file)) {
+        return Json::object();
+    }
+    std::optional<std::string> content;
+    try {
+        content = read_regular_file(templates_dir / theme_file);
+    } catch (...) {
+        return Json::object();
+    }
+    // The parser would skip a byte-order mark; a theme saved with one is
+    // refused like any other broken file, so it is noticed at once.
+    if (!content || content->starts_with("\xEF\xBB\xBF")) {
+        return Json::object();
+    }
+    Json document = Json::parse(*content, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        return Json::object();
+    }
+    return document;
+}
+
+bool is_theme_colour(std::string_view value) {
+    if (value.size() < 2 || value.front() != '#') {
+        return false;
+    }
+    const std::string_view digits = value.substr(1);
+    const std::size_t count = digits.size();
+    if (count != 3 && count != 6 && count != 9 && count != 12) {
+        return false;
+    }
+    for (const char c : digits) {
+        if (!is_hex_digit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void apply_theme_data(Palette& palette, const Json& data, std::ostream& log) {
+    if (!data.is_object()) {
+        return;
+    }
+    for (const std::string_view key : PALETTE_KEYS) {
+        const auto member = data.find(std::string(key));
+        if (member == data.end()) {
+            continue;
+        }
+        if (member->is_string() && is_theme_colour(member->get_ref<const std::string&>())) {
+            *palette.find(key) = member->get<std::string>();
+        } else {
+            log << "Warning: ignoring invalid theme colour " << key << ": "
+                << member->dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+        }
+    }
+}
+
+}  // namespace vistrel
