@@ -6,3 +6,8 @@ add_executable(core_bench bench/core_bench.cpp)
 target_link_libraries(core_bench PRIVATE vistrel_config vistrel_i18n vistrel_playlist
     benchmark::benchmark)
 target_compile_definitions(core_bench PRIVATE VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# Bare libVLC playback into a plain X window: the baseline the whole-process
+# comparison measures the program against.
+add_executable(bare_vlc_player bench/bare_vlc_player.cpp)
+target_link_libraries(bare_vlc_player PRIVATE vistrel_vlc PkgConfig::X11)

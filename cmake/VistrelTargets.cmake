@@ -54,6 +54,14 @@ add_library(vistrel_logo STATIC src/app/logo.cpp)
 target_include_directories(vistrel_logo PUBLIC src)
 target_link_libraries(vistrel_logo PUBLIC vistrel_tk PRIVATE PkgConfig::MAGICKPP)
 
+# ---- libVLC (opened with dlopen at run time; its headers give types only) ----
+add_library(vistrel_vlc STATIC
+    src/vlc/libvlc_api.cpp
+    src/vlc/media_location.cpp
+    src/vlc/player.cpp)
+target_include_directories(vistrel_vlc PUBLIC src)
+target_link_libraries(vistrel_vlc PUBLIC ${CMAKE_DL_LIBS})
+
 # ---- the program ----
 add_executable(vistrel src/main.cpp)
 target_link_libraries(vistrel PRIVATE vistrel_tk vistrel_config vistrel_i18n vistrel_platform

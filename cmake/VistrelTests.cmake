@@ -1,8 +1,11 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-add_library(vistrel_test_support STATIC tests/support/temp_dir.cpp tests/support/process.cpp
-    tests/support/private_xvfb.cpp)
+add_library(vistrel_test_support STATIC
+    tests/support/temp_dir.cpp
+    tests/support/process.cpp
+    tests/support/private_xvfb.cpp
+    tests/support/test_clips.cpp)
 target_include_directories(vistrel_test_support PUBLIC tests src)
 target_link_libraries(vistrel_test_support PUBLIC GTest::gtest)
 
@@ -32,6 +35,7 @@ function(vistrel_display_test name)
         DISCOVERY_TIMEOUT 30)
 endfunction()
 
+# ---- core ----
 vistrel_unit_test(config_tests
     SOURCES tests/unit/config_test.cpp tests/unit/json_format_test.cpp
     LIBS vistrel_config)
@@ -45,14 +49,18 @@ vistrel_unit_test(playlist_tests
     SOURCES tests/unit/playlist_test.cpp tests/unit/playlist_navigation_test.cpp
     LIBS vistrel_playlist)
 
+# ---- test support ----
+vistrel_unit_test(process_tests SOURCES tests/unit/process_test.cpp)
+
+# ---- Tk layer ----
 vistrel_display_test(tk_tests
     SOURCES tests/display/tk_test.cpp
     LIBS vistrel_tk)
+
+# ---- platform ----
 vistrel_display_test(randr_monitor_tests
     SOURCES tests/display/randr_monitor_test.cpp
     LIBS vistrel_platform)
-vistrel_unit_test(process_tests SOURCES tests/unit/process_test.cpp)
-
 vistrel_unit_test(window_shape_tests
     SOURCES tests/unit/window_shape_test.cpp
     LIBS vistrel_platform)
@@ -60,6 +68,15 @@ vistrel_display_test(x11_window_tests
     SOURCES tests/display/x11_window_test.cpp
     LIBS vistrel_platform vistrel_tk)
 
+# ---- libVLC ----
+vistrel_unit_test(media_location_tests
+    SOURCES tests/unit/media_location_test.cpp
+    LIBS vistrel_vlc)
+vistrel_display_test(vlc_player_tests
+    SOURCES tests/display/vlc_player_test.cpp
+    LIBS vistrel_vlc vistrel_tk)
+
+# ---- application ----
 vistrel_unit_test(theme_tests
     SOURCES tests/unit/theme_test.cpp
     LIBS vistrel_theme)
