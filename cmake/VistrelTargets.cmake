@@ -62,10 +62,30 @@ add_library(vistrel_vlc STATIC
 target_include_directories(vistrel_vlc PUBLIC src)
 target_link_libraries(vistrel_vlc PUBLIC ${CMAKE_DL_LIBS})
 
+# ---- the application object and its start-up ----
+# Pure rules (scale, rectangles, label texts, facility paths): unit-tested
+# without a display.
+add_library(vistrel_app_logic STATIC
+    src/app/facilities.cpp
+    src/app/interface_scale.cpp
+    src/app/playlist_label.cpp)
+target_include_directories(vistrel_app_logic PUBLIC src)
+target_link_libraries(vistrel_app_logic PUBLIC vistrel_monitor vistrel_config)
+
+add_library(vistrel_app STATIC
+    src/app/app.cpp
+    src/app/control_placement.cpp
+    src/app/control_window.cpp
+    src/app/playback.cpp
+    src/app/shutdown.cpp
+    src/app/startup.cpp
+    src/app/wallpaper.cpp)
+target_link_libraries(vistrel_app PUBLIC vistrel_app_logic vistrel_tk vistrel_config vistrel_i18n
+    vistrel_platform vistrel_playlist vistrel_theme vistrel_logo vistrel_startup_log vistrel_vlc)
+
 # ---- the program ----
 add_executable(vistrel src/main.cpp)
-target_link_libraries(vistrel PRIVATE vistrel_tk vistrel_config vistrel_i18n vistrel_platform
-    vistrel_playlist PkgConfig::X11)
+target_link_libraries(vistrel PRIVATE vistrel_app PkgConfig::X11)
 set_target_properties(vistrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VISTREL_APP_DIR})
 
 # Shipped files are copied beside the executable on every build.

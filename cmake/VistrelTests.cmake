@@ -86,3 +86,14 @@ vistrel_unit_test(startup_log_tests
 vistrel_display_test(logo_tests
     SOURCES tests/display/logo_test.cpp
     LIBS vistrel_logo)
+vistrel_unit_test(app_logic_tests
+    SOURCES tests/unit/app_logic_test.cpp
+    LIBS vistrel_app_logic)
+vistrel_display_test(app_tests
+    SOURCES tests/display/app_test.cpp
+    LIBS vistrel_app)
+# Drives the built program itself.
+vistrel_display_test(program_tests
+    SOURCES tests/display/program_test.cpp
+    LIBS vistrel_platform vistrel_config PkgConfig::X11)
+add_dependencies(program_tests vistrel)

@@ -1,30 +1,28 @@
-// Process start. For now the program opens its main window and runs until
-// that window is closed or destroyed; the wallpaper application is built on
-// this start-up.
+// Process start: what must happen before any library runs, then the
+// start-up sequence (app/startup.hpp), then the end of the process.
 
+#include <csignal>
 #include <cstdio>
-#include <exception>
+#include <cstdlib>
 
-#include "tk/dispatcher.hpp"
-#include "tk/interpreter.hpp"
+#include "app/startup.hpp"
 
-// Last, so that Xlib's macros (None, Bool, Status...) cannot reach our headers.
-#include <X11/Xlib.h>
+// Declared here rather than through Xlib's header, whose macros (None, Bool,
+// Status...) stay inside src/platform.
+extern "C" int XInitThreads(void);
 
 int main(int /*argc*/, char** argv) {
-    // libVLC, the hotkey listener and the tray each use Xlib from their own
+    // libVLC, the hotkey listener and the tray use Xlib from their own
     // threads; Xlib must know before the first connection is opened.
     XInitThreads();
-    try {
-        vistrel::tk::Interpreter tk(argv[0]);
-        tk.call({"wm", "title", ".", "Vistrel"});
-        vistrel::tk::Dispatcher dispatcher;
-        // Closing the window (WM_DELETE_WINDOW) destroys "." through Tk's
-        // default protocol handler, which ends the loop.
-        vistrel::tk::run_event_loop(dispatcher);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vistrel: %s\n", e.what());
-        return 1;
-    }
-    return 0;
+    // A closed pipe (a D-Bus peer, a spawned tool) must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGCHLD, SIG_DFL);
+
+    const int status = vistrel::run_program(argv[0]);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Worker threads (libVLC, the settings writer) may still run: static
+    // destructors, atexit handlers or Tcl_Finalize beside them risk a crash.
+    std::_Exit(status);
 }

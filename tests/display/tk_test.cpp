@@ -820,16 +820,19 @@ TEST(VistrelProgram, ClosingItsWindowEndsItWithStatusZero) {
     const X11 x;
     TempDir dir;
     const std::vector<Window> before = x.top_levels();
-    ChildProcess program({kProgram.string()}, current_environment(), dir.path() / "output.txt");
+    // A copy of its own: the program keeps its settings and log beside itself.
+    const std::filesystem::path copy = dir.path() / "vistrel";
+    std::filesystem::copy_file(kProgram, copy);
+    ChildProcess program({copy.string()}, current_environment(), dir.path() / "output.txt");
     ASSERT_TRUE(program.started());
 
-    // Its window: a new top level named "Vistrel" of class vistrel/Vistrel.
+    // Its window: a new top level named "Doru Vuvuziduz" of class vistrel/Vistrel.
     Window window = 0;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (window == 0 && std::chrono::steady_clock::now() < deadline && program.running()) {
         for (const Window w : x.top_levels()) {
             if (std::find(before.begin(), before.end(), w) == before.end() &&
-                x.name_of(w) == "Vistrel" && x.viewable(w)) {
+                x.name_of(w) == "Doru Vuvuziduz" && x.viewable(w)) {
                 window = w;
             }
         }
@@ -848,7 +851,9 @@ TEST(VistrelProgram, ClosingItsWindowEndsItWithStatusZero) {
 TEST(VistrelProgram, WithoutDisplayEndsWithStatusOneAndTheReason) {
     ASSERT_TRUE(std::filesystem::exists(kProgram)) << kProgram << ": build the vistrel target";
     TempDir dir;
-    ChildProcess program({kProgram.string()}, environment_without("DISPLAY"),
+    const std::filesystem::path copy = dir.path() / "vistrel";
+    std::filesystem::copy_file(kProgram, copy);
+    ChildProcess program({copy.string()}, environment_without("DISPLAY"),
                          dir.path() / "output.txt");
     ASSERT_TRUE(program.started());
     const std::optional<int> status = program.wait(10s);

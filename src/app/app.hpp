@@ -1,0 +1,173 @@
+#pragma once
+
+// DoruVuvuziduzApp: the one object that owns a run of the program. `main`
+// builds it on the Tk root window "." (the wallpaper) and it lives until
+// shutdown destroys that window. Everything here runs on the Tk thread.
+//
+// Like a state struct with functions, the members are public and grouped by
+// the file in src/app/ that defines the methods working on them. Windows are
+// kept as Tk path names; an optional window is "" until it is made and is
+// tested with `winfo exists` before use.
+//
+// Not here yet (later work): the control window's content rows, the mini
+// bar, the side panels, the hotkey listener, the tray icon, and the
+// watchdog's end-of-video logic (the 500 ms tick already runs).
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/facilities.hpp"
+#include "app/theme.hpp"
+#include "core/monitor.hpp"
+#include "core/scheduler.hpp"
+#include "tk/command.hpp"
+#include "version.hpp"
+
+struct _XDisplay;
+
+namespace vistrel {
+
+class ConfigManager;
+class PlaylistManager;
+namespace tk {
+class Interpreter;
+}
+namespace vlc {
+struct LibVlcApi;
+class Instance;
+class Player;
+}  // namespace vlc
+
+// What start-up hands the application object.
+struct AppEnvironment {
+    tk::Interpreter* tk = nullptr;
+    Scheduler* scheduler = nullptr;
+    Facilities facilities;
+    std::shared_ptr<const vlc::LibVlcApi> libvlc;
+    std::filesystem::path program_dir;
+    // The monitors' source; empty: the X11 one on $DISPLAY.
+    std::function<std::unique_ptr<MonitorSource>()> monitor_source;
+};
+
+class DoruVuvuziduzApp {
+  public:
+    static constexpr const char* APP_VERSION = VERSION;  // the documented class attribute VERSION
+    // _STARTUP_NAME; the autostart folder (facilities.hpp) stands in for
+    // the documented registry key _STARTUP_KEY.
+    static constexpr const char* STARTUP_NAME = "Vistrel_";
+
+    // Builds everything in the documented order; throws on any failure that
+    // the steps do not handle themselves (start-up then shows its box).
+    explicit DoruVuvuziduzApp(AppEnvironment environment);
+    ~DoruVuvuziduzApp();
+    DoruVuvuziduzApp(const DoruVuvuziduzApp&) = delete;
+    DoruVuvuziduzApp& operator=(const DoruVuvuziduzApp&) = delete;
+
+    // ---- app.cpp: construction, resume ----
+    tk::Interpreter& tk;
+    Scheduler& scheduler;
+    const Facilities facilities;  // set once at start-up, never changed
+    const std::filesystem::path program_dir;
+    const std::string root = ".";  // the Tk root window, which is the wallpaper
+    std::unique_ptr<ConfigManager> config_manager;
+    std::filesystem::path templates_dir;  // _templates_dir: program folder + "templates"
+    std::string logo_img;                 // _logo_img: Tk photo name, "" without a logo
+    Palette palette;                      // the class palette, then the saved theme's colours
+    // Settings mirrors, as stored (their handlers clamp when they write).
+    std::int64_t volume = 50;  // percent
+    bool is_muted = false;
+    double opacity = 0.95;           // 0.1 .. 1.0 from the slider
+    std::string menu_color;          // "#rrggbb"
+    std::int64_t corner_radius = 0;  // pixels
+    double playback_speed = 1.0;     // rate factor
+    bool controls_visible = false;
+    bool effects_visible = false;
+    bool playlist_visible = false;
+    bool is_mini_mode = false;
+    bool is_fullscreen = false;
+    bool is_resize_mode = false;
+    std::string effects_panel;   // window path or ""
+    std::string playlist_panel;  // window path or ""
+    std::string mini_bar;        // window path or ""
+    std::unique_ptr<vlc::Instance> vlc_instance;
+    std::unique_ptr<vlc::Player> player;
+    std::unique_ptr<PlaylistManager> playlist_manager;
+
+    void resume_last_video();                  // constructor step 17
+    void restore_saved_time(std::int64_t ms);  // _restore_saved_time
+
+    // ---- wallpaper.cpp: the wallpaper window and its video surface ----
+    std::unique_ptr<MonitorManager> monitor_manager;
+    bool has_custom_geometry = false;  // _has_custom_geometry
+    std::optional<Rect> normal_geometry;
+    std::string video_frame;   // black frame filling the root
+    std::string video_canvas;  // black canvas libVLC draws into
+
+    void setup_wallpaper_window();
+    void create_video_surface();
+    unsigned long get_toplevel_hwnd(const std::string& window = ".");  // the X wrapper window
+    void make_click_through();                                         // _make_click_through
+    void apply_corner_radius();                                        // _apply_corner_radius
+    _XDisplay* display() const;                                        // Tk's X connection
+
+    // ---- control_window.cpp: the control window frame ----
+    std::string ctrl_win;     // the control window's path
+    std::string video_label;  // the label that shows what plays
+
+    void create_control_window();
+    void sep(const std::string& parent);  // _sep: one separator line
+    // Title-bar buttons of features that arrive with later work.
+    void show_help() {}
+    void minimize_controls() {}  // _minimize_controls
+    void show_theme_picker() {}
+
+    // ---- control_placement.cpp: centring, dragging, hide/show ----
+    int drag_x = 0;  // _drag_x: pointer offset inside the title bar at the press
+    int drag_y = 0;  // _drag_y
+
+    void position_control_window();                            // _position_control_window
+    void start_drag(int x, int y);                             // _start_drag
+    void on_drag(int x, int y);                                // _on_drag
+    bool is_on_screen(int x, int y, int w = 100, int h = 40);  // _is_on_screen
+    void show_controls();
+    void hide_controls();
+    void manual_toggle_controls();
+    void raise_mini_bar();
+
+    // ---- playback.cpp: what the resume and the control window need ----
+    std::optional<TimerId> filter_after_id;  // _filter_after_id: pending effects timer
+    Scheduler::Clock::time_point last_video_transition_time{};  // _last_video_transition_time
+    bool eof_filter_disarmed = false;                           // _eof_filter_disarmed
+    bool eof_transition_pending = false;                        // _eof_transition_pending
+    int watchdog_ticks = 0;  // monitor_playback runs so far (diagnostics)
+
+    void load_video_folder(const std::string& folder);
+    void play_current_video();
+    void update_playlist_ui();
+    void monitor_playback();
+    void disable_adjust_for_eof();  // _disable_adjust_for_eof
+
+    // ---- shutdown.cpp ----
+    bool closing = false;  // the root is destroyed; later requests do nothing
+
+    void on_closing();
+
+    // Helpers shared by the files above.
+    bool window_exists(const std::string& path);
+    // A Tcl command calling `fn`, kept alive as long as the object.
+    std::string command(std::function<void(const std::vector<std::string>&)> fn);
+    // Schedules `fn` on the scheduler; it does nothing once shutdown began.
+    TimerId after(int ms, std::function<void()> fn);
+
+  private:
+    void read_settings_mirrors();
+    std::vector<tk::Command> commands_;
+};
+
+}  // namespace vistrel

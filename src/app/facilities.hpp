@@ -1,0 +1,39 @@
+#pragma once
+
+// The optional facilities, probed once at start-up and never changed:
+// features that need a missing one are skipped without a message.
+//
+// `windows` = an X display with SHAPE >= 1.1 (click-through, corners, raise);
+// `imaging` = Magick++ can read the icon (logo, snapshots);
+// `registry` = the per-user XDG autostart folder can be named (start at
+// log-in); `hotkeys` = the system-wide hotkey listener (not built yet).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vistrel {
+
+struct Facilities {
+    bool hotkeys = false;   // HOTKEYS_AVAILABLE
+    bool windows = false;   // WINDOWS_AVAILABLE
+    bool imaging = false;   // IMAGING_AVAILABLE
+    bool registry = false;  // REGISTRY_AVAILABLE
+};
+
+// Unused stand-ins for the documented extended-style constants; the X11
+// layer works with shapes and properties instead.
+inline constexpr int GWL_EXSTYLE = -20;
+inline constexpr unsigned WS_EX_TRANSPARENT = 0x20;
+inline constexpr unsigned WS_EX_LAYERED = 0x80000;
+
+// Reads one environment variable; nullopt when unset.
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+EnvLookup process_environment();
+
+// $XDG_CONFIG_HOME/autostart when that is an absolute path, else
+// $HOME/.config/autostart when $HOME is absolute; nothing otherwise.
+std::optional<std::filesystem::path> autostart_dir(const EnvLookup& env);
+
+}  // namespace vistrel

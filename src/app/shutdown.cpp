@@ -1,0 +1,47 @@
+// Shutdown: store where playback stood, close the floating windows, write
+// the settings at once, stop the player and destroy the root window, which
+// ends the event loop.
+
+#include "app/app.hpp"
+#include "core/config.hpp"
+#include "tk/interpreter.hpp"
+#include "vlc/player.hpp"
+
+namespace vistrel {
+
+void DoruVuvuziduzApp::on_closing() {
+    // Requests posted after the root is gone (hotkey, tray) find nothing to do.
+    if (closing) {
+        return;
+    }
+    try {
+        const std::int64_t time = player->time_ms();
+        config_manager->set("current_video_time", time > 0 ? time : 0);
+    } catch (...) {
+        // The stored time stays as it was; shutdown goes on.
+    }
+    // From here a failure ends this request; the event loop absorbs it and
+    // a later request starts over.
+    if (window_exists(mini_bar)) {
+        Json position = Json::object();
+        position["x"] = tk.call({"winfo", "x", mini_bar}).as_int();
+        position["y"] = tk.call({"winfo", "y", mini_bar}).as_int();
+        config_manager->set("mini_bar_position", position);
+        tk.call({"destroy", mini_bar});
+    }
+    if (window_exists(playlist_panel)) {
+        tk.call({"destroy", playlist_panel});
+    }
+    if (window_exists(effects_panel)) {
+        tk.call({"destroy", effects_panel});
+    }
+    // No tray icon exists in this build.
+    config_manager->save_now();
+    // libVLC draws into the canvas: stop it before that window goes.
+    player->stop();
+    // No hotkey listener exists in this build.
+    closing = true;
+    tk.call({"destroy", root});
+}
+
+}  // namespace vistrel

@@ -1,0 +1,434 @@
+// Drives the real program under the X server in $DISPLAY: each test runs its
+// own copy of the program folder (settings and logs live beside the
+// executable) and talks to it only from outside, as a user or desktop would.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/json_format.hpp"
+#include "platform/x11_window.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <X11/Xlib.h>
+
+namespace vistrel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::run_tool;
+using testing::run_tool_output;
+using testing::TempDir;
+
+namespace fs = std::filesystem;
+
+// A 6 s test pattern, made once per test process.
+const fs::path& six_second_clip() {
+    static TempDir dir;
+    static const fs::path clip = [] {
+        const fs::path out = dir.path() / "clip.mp4";
+        const int status = run_tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "testsrc=duration=6:size=320x240:rate=25", "-pix_fmt",
+                                     "yuv420p", "-c:v", "libx264", out.string()},
+                                    60s);
+        if (status != 0) {
+            throw std::runtime_error("ffmpeg failed");
+        }
+        return out;
+    }();
+    return clip;
+}
+
+template <class F>
+bool poll_until(std::chrono::milliseconds limit, F condition) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find("\r\n", start);
+        lines.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The messages of startup.log without their time stamps.
+std::vector<std::string> log_messages(const fs::path& log) {
+    std::vector<std::string> messages;
+    for (const std::string& line : lines_of(TempDir::read(log))) {
+        messages.push_back(line.size() > 22 && line[0] == '[' ? line.substr(22) : line);
+    }
+    return messages;
+}
+
+std::vector<unsigned long> find_windows(const std::vector<std::string>& search) {
+    std::vector<std::string> argv = {"xdotool", "search"};
+    argv.insert(argv.end(), search.begin(), search.end());
+    const auto result = run_tool_output(argv);
+    std::vector<unsigned long> ids;
+    std::size_t pos = 0;
+    const std::string& out = result.output;
+    while (pos < out.size()) {
+        const auto end = out.find('\n', pos);
+        const std::string word = out.substr(pos, end - pos);
+        if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) {
+            ids.push_back(std::stoul(word));
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        pos = end + 1;
+    }
+    return ids;
+}
+
+// What a window manager sends when the user closes a window.
+void send_close_request(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}
+
+struct Shape {
+    int input = -1;
+    int bounding = -1;
+};
+Shape shape_of(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    Shape shape;
+    if (display != nullptr) {
+        shape.input = platform::input_shape_rect_count(display, window);
+        shape.bounding = platform::bounding_shape_rect_count(display, window);
+        XCloseDisplay(display);
+    }
+    return shape;
+}
+
+std::string screenshot(const fs::path& dir) {
+    const fs::path file = dir / "shot.png";
+    EXPECT_EQ(run_tool({"import", "-window", "root", file.string()}), 0);
+    return file.string();
+}
+
+// The colour of one pixel as "#rrggbb".
+std::string pixel(const std::string& png, int x, int y) {
+    const auto result = run_tool_output({"convert", png, "-crop",
+                                         "1x1+" + std::to_string(x) + "+" + std::to_string(y),
+                                         "-depth", "8", "-format", "#%[hex:p{0,0}]", "info:"});
+    std::string text = result.output.substr(0, 7);
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// Mean brightness 0..1 of a region.
+double mean_brightness(const std::string& png, int x, int y, int w, int h) {
+    const auto result = run_tool_output({"convert", png, "-crop",
+                                         std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                             std::to_string(x) + "+" + std::to_string(y),
+                                         "-format", "%[fx:mean]", "info:"});
+    return std::stod(result.output);
+}
+
+class Program : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
+        for (const char* sub : {"locales", "assets", "templates"}) {
+            fs::copy(fs::path(VISTREL_APP_DIR) / sub, dir_.path() / sub,
+                     fs::copy_options::recursive);
+        }
+        fs::copy_file(fs::path(VISTREL_APP_DIR) / "vistrel", exe());
+        videos_ = dir_.path() / "videos";
+        fs::create_directories(videos_);
+    }
+    void TearDown() override {
+        if (process_) {
+            process_->terminate();
+        }
+    }
+
+    fs::path exe() const { return dir_.path() / "vistrel"; }
+    fs::path log_file() const { return dir_.path() / "startup.log"; }
+    fs::path settings_file() const { return dir_.path() / "config" / "settings.json"; }
+
+    fs::path add_video(const std::string& name) {
+        const fs::path file = videos_ / name;
+        fs::copy_file(six_second_clip(), file);
+        return file;
+    }
+
+    void write_settings(Json values) {
+        values["version"] = "2.1";
+        dir_.write("config/settings.json", values.dump(4));
+    }
+    Json settings() const { return Json::parse(TempDir::read(settings_file())); }
+
+    void start() {
+        process_.emplace(std::vector<std::string>{exe().string()}, testing::current_environment(),
+                         dir_.path() / "output.txt");
+        ASSERT_TRUE(process_->started());
+    }
+
+    bool log_has(const std::string& message) const {
+        for (const std::string& line : log_messages(log_file())) {
+            if (line == message) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Waits until the constructor is through and the deferred window steps
+    // (200 ms click-through, 300 ms corners, 500 ms after a video start) ran.
+    unsigned long wait_until_running() {
+        EXPECT_TRUE(poll_until(15s, [&] { return log_has("media player created"); }));
+        std::vector<unsigned long> ids;
+        EXPECT_TRUE(poll_until(10s, [&] {
+            ids = find_windows({"--classname", "^vistrel$"});
+            return !ids.empty();
+        }));
+        std::this_thread::sleep_for(900ms);
+        return ids.empty() ? 0 : ids.back();
+    }
+
+    // Closes the program as a window manager would; returns its wait status.
+    std::optional<int> close(unsigned long wallpaper) {
+        send_close_request(wallpaper);
+        return process_->wait(15s);
+    }
+
+    TempDir dir_;
+    fs::path videos_;
+    std::optional<ChildProcess> process_;
+};
+
+TEST_F(Program, NormalStartLogsInOrderPlaysAndSavesOnCloseRequest) {
+    add_video("a.mp4");
+    const fs::path b = add_video("b.mp4");
+    write_settings({{"video_folder", videos_.string()},
+                    {"current_video_path", b.string()},
+                    {"current_video_time", 3000},
+                    {"opacity", 0.5}});
+    start();
+    const unsigned long wallpaper = wait_until_running();
+    ASSERT_NE(wallpaper, 0u);
+
+    // Video pixels in the wallpaper, away from the centred control window.
+    const std::string shot = screenshot(dir_.path());
+    EXPECT_GT(mean_brightness(shot, 0, 0, 600, 400), 0.1);
+
+    // Tk's -alpha writes opacity x 0xFFFFFFFF; the click-through step then
+    // writes the alpha byte rule, and it is the last writer.
+    const auto opacity =
+        run_tool_output({"xprop", "-id", std::to_string(wallpaper), "_NET_WM_WINDOW_OPACITY"});
+    EXPECT_NE(opacity.output.find(std::to_string(127u * 0x01010101u)), std::string::npos)
+        << opacity.output;
+    const Shape shape = shape_of(wallpaper);
+    EXPECT_EQ(shape.input, 0);     // click-through
+    EXPECT_EQ(shape.bounding, 1);  // no corners at radius 0
+
+    const auto status = close(wallpaper);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+
+    const std::vector<std::string> expected = {
+        "--- Vistrel_ starting ---",
+        "WARNING: libvlc.so.5 not found at " + (dir_.path() / "libvlc.so.5").string(),
+        "importing libvlc...",
+        "libvlc OK",
+        "importing XInput2 hotkeys...",
+        "WARNING: XInput2 hotkeys unavailable (hotkeys disabled): no hotkey listener in this build",
+        "main() entered",
+        "DoruVuvuziduzApp: construction started",
+        "creating libVLC instance...",
+    };
+    const auto messages = log_messages(log_file());
+    ASSERT_GE(messages.size(), expected.size() + 3);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(messages[i], expected[i]) << i;
+    }
+    EXPECT_TRUE(messages[expected.size()].starts_with("libVLC instance created: 0x"));
+    EXPECT_EQ(messages[expected.size() + 1], "media player created");
+    EXPECT_EQ(messages.back(), "mainloop exited");
+
+    // The resumed video at its position, written at once on close.
+    const Json saved = settings();
+    EXPECT_EQ(saved["current_video_path"], b.string());
+    ASSERT_TRUE(saved["current_video_time"].is_number_integer());
+    EXPECT_GE(saved["current_video_time"].get<int>(), 3000);
+}
+
+TEST_F(Program, ResumeFollowsTheRescannedFolder) {
+    struct Case {
+        const char* name;
+        bool folder_exists;
+        bool saved_in_folder;
+        int saved_time;
+        // Expected after about a second of running, then closing.
+        bool plays;
+        const char* path_after;  // "a" (first video), "b" (the saved one)
+        int min_time, max_time;
+    };
+    const Case cases[] = {
+        {"folder missing: nothing plays", false, true, 3000, false, "b", 0, 0},
+        {"saved video gone: first video from its start", true, false, 3000, true, "a", 1, 2999},
+        {"saved video and time: that video there", true, true, 3000, true, "b", 3000, 6000},
+        {"near the end: no crash", true, true, 5900, true, "b", 5000, 6000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        process_.reset();
+        fs::remove_all(videos_);
+        fs::remove_all(dir_.path() / "config");
+        fs::remove(log_file());
+        fs::create_directories(videos_);
+        const fs::path a = add_video("a.mp4");
+        const fs::path b = add_video("b.mp4");
+        const fs::path saved = c.saved_in_folder ? b : dir_.path() / "elsewhere.mp4";
+        const std::string folder =
+            c.folder_exists ? videos_.string() : (dir_.path() / "gone").string();
+        write_settings({{"video_folder", folder},
+                        {"current_video_path", saved.string()},
+                        {"current_video_time", c.saved_time}});
+        start();
+        const unsigned long wallpaper = wait_until_running();
+        ASSERT_NE(wallpaper, 0u);
+        const std::string shot = screenshot(dir_.path());
+        const double brightness = mean_brightness(shot, 0, 0, 600, 400);
+        if (c.plays) {
+            EXPECT_GT(brightness, 0.1);
+        } else {
+            EXPECT_LT(brightness, 0.01);
+        }
+        const auto status = close(wallpaper);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+        const Json after = settings();
+        const std::string expected_path =
+            std::string(c.path_after) == "a" ? a.string() : saved.string();
+        EXPECT_EQ(after["current_video_path"], expected_path);
+        ASSERT_TRUE(after["current_video_time"].is_number_integer());
+        const int time = after["current_video_time"].get<int>();
+        EXPECT_GE(time, c.min_time);
+        EXPECT_LE(time, c.max_time);
+    }
+}
+
+TEST_F(Program, CornersAreCutWhenARadiusIsStored) {
+    write_settings({{"corner_radius", 40},
+                    {"window_geometry", {{"x", 100}, {"y", 50}, {"w", 800}, {"h", 600}}}});
+    start();
+    const unsigned long wallpaper = wait_until_running();
+    ASSERT_NE(wallpaper, 0u);
+    const Shape shape = shape_of(wallpaper);
+    EXPECT_EQ(shape.input, 0);
+    EXPECT_GT(shape.bounding, 1);
+    const auto geometry =
+        run_tool_output({"xdotool", "getwindowgeometry", std::to_string(wallpaper)});
+    EXPECT_NE(geometry.output.find("Position: 100,50"), std::string::npos) << geometry.output;
+    EXPECT_NE(geometry.output.find("Geometry: 800x600"), std::string::npos) << geometry.output;
+    EXPECT_TRUE(close(wallpaper).has_value());
+}
+
+TEST_F(Program, ThemeColoursTheControlWindowAndABrokenThemeIsIgnored) {
+    const struct {
+        const char* name;
+        const char* file_text;
+        const char* expected_bg;
+    } cases[] = {
+        {"good", R"({"BG": "#102030", "FONT": "x"})", "#102030"},
+        {"malformed", R"({"BG": "#102030",)", "#1e1e2e"},
+        {"missing", nullptr, "#1e1e2e"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        process_.reset();
+        fs::remove_all(dir_.path() / "config");
+        fs::remove_all(dir_.path() / "templates");
+        fs::create_directories(dir_.path() / "templates");
+        if (c.file_text != nullptr) {
+            dir_.write("templates/mine.json", c.file_text);
+        }
+        write_settings({{"theme", "mine.json"}});
+        start();
+        const unsigned long wallpaper = wait_until_running();
+        ASSERT_NE(wallpaper, 0u);
+        const auto controls = find_windows({"--name", "^Doru Vuvuziduz Controls$"});
+        ASSERT_FALSE(controls.empty());
+        const auto geometry =
+            run_tool_output({"xdotool", "getwindowgeometry", std::to_string(controls.back())});
+        int x = 0, y = 0, w = 0, h = 0;
+        const auto pos = geometry.output.find("Position: ");
+        const auto size = geometry.output.find("Geometry: ");
+        ASSERT_NE(pos, std::string::npos);
+        ASSERT_NE(size, std::string::npos);
+        std::sscanf(geometry.output.c_str() + pos, "Position: %d,%d", &x, &y);
+        std::sscanf(geometry.output.c_str() + size, "Geometry: %dx%d", &w, &h);
+        const std::string shot = screenshot(dir_.path());
+        // Inside the one-pixel border, in the content area's bottom padding.
+        EXPECT_EQ(pixel(shot, x + 4, y + h - 4), c.expected_bg);
+        EXPECT_TRUE(close(wallpaper).has_value());
+    }
+}
+
+TEST_F(Program, UnloadableLibVlcShowsOneBoxAndExitsWithoutSettings) {
+    // The bundled copy is tried first; a file that is no library fails.
+    dir_.write("libvlc.so.5", "not a library");
+    start();
+    std::vector<unsigned long> boxes;
+    ASSERT_TRUE(poll_until(15s, [&] {
+        boxes = find_windows({"--name", "^Error$"});
+        return !boxes.empty();
+    }));
+    EXPECT_EQ(boxes.size(), 1u);
+    // Without a window manager the box gets the keyboard only when focused.
+    run_tool({"xdotool", "windowfocus", "--sync", std::to_string(boxes.front())});
+    run_tool({"xdotool", "key", "Return"});
+    const auto status = process_->wait(10s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    EXPECT_FALSE(fs::exists(dir_.path() / "config"));
+    const auto messages = log_messages(log_file());
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[1], "VLC ready: " + (dir_.path() / "libvlc.so.5").string());
+    EXPECT_EQ(messages[2], "importing libvlc...");
+    EXPECT_TRUE(messages[3].starts_with("FATAL: libvlc import failed: ")) << messages[3];
+}
+
+}  // namespace
+}  // namespace vistrel
