@@ -11,3 +11,6 @@ target_compile_definitions(core_bench PRIVATE VISTREL_SOURCE_DIR="${CMAKE_SOURCE
 # comparison measures the program against.
 add_executable(bare_vlc_player bench/bare_vlc_player.cpp)
 target_link_libraries(bare_vlc_player PRIVATE vistrel_vlc PkgConfig::X11)
+
+add_executable(playback_probe bench/playback_probe.cpp)
+target_link_libraries(playback_probe PRIVATE PkgConfig::X11)
