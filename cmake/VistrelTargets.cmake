@@ -62,6 +62,13 @@ add_library(vistrel_vlc STATIC
 target_include_directories(vistrel_vlc PUBLIC src)
 target_link_libraries(vistrel_vlc PUBLIC ${CMAKE_DL_LIBS})
 
+# ---- floating panels and the seek bar (Tk widgets of their own) ----
+add_library(vistrel_ui STATIC
+    src/ui/effects_panel.cpp
+    src/ui/timeline.cpp)
+target_include_directories(vistrel_ui PUBLIC src)
+target_link_libraries(vistrel_ui PUBLIC vistrel_tk vistrel_theme vistrel_config vistrel_i18n)
+
 # ---- the application object and its start-up ----
 # Pure rules (scale, rectangles, label texts, facility paths): unit-tested
 # without a display.

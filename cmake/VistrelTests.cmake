@@ -97,3 +97,19 @@ vistrel_display_test(program_tests
     SOURCES tests/display/program_test.cpp
     LIBS vistrel_platform vistrel_config PkgConfig::X11)
 add_dependencies(program_tests vistrel)
+
+# ---- seek bar ----
+vistrel_unit_test(timeline_unit_tests
+    SOURCES tests/unit/timeline_test.cpp
+    LIBS vistrel_ui)
+vistrel_display_test(timeline_display_tests
+    SOURCES tests/display/timeline_test.cpp
+    LIBS vistrel_ui)
+
+# ---- effects panel ----
+vistrel_unit_test(effects_panel_unit_tests
+    SOURCES tests/unit/effects_panel_test.cpp
+    LIBS vistrel_ui)
+vistrel_display_test(effects_panel_display_tests
+    SOURCES tests/display/effects_panel_test.cpp
+    LIBS vistrel_ui)
