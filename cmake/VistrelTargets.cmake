@@ -75,7 +75,9 @@ target_link_libraries(vistrel_ui PUBLIC vistrel_tk vistrel_theme vistrel_config 
 add_library(vistrel_app_logic STATIC
     src/app/facilities.cpp
     src/app/interface_scale.cpp
-    src/app/playlist_label.cpp)
+    src/app/effects_logic.cpp
+    src/app/playlist_label.cpp
+    src/app/watchdog_logic.cpp)
 target_include_directories(vistrel_app_logic PUBLIC src)
 target_link_libraries(vistrel_app_logic PUBLIC vistrel_monitor vistrel_config)
 
@@ -83,12 +85,15 @@ add_library(vistrel_app STATIC
     src/app/app.cpp
     src/app/control_placement.cpp
     src/app/control_window.cpp
+    src/app/effects.cpp
     src/app/playback.cpp
     src/app/shutdown.cpp
     src/app/startup.cpp
-    src/app/wallpaper.cpp)
+    src/app/wallpaper.cpp
+    src/app/watchdog.cpp)
 target_link_libraries(vistrel_app PUBLIC vistrel_app_logic vistrel_tk vistrel_config vistrel_i18n
-    vistrel_platform vistrel_playlist vistrel_theme vistrel_logo vistrel_startup_log vistrel_vlc)
+    vistrel_platform vistrel_playlist vistrel_theme vistrel_logo vistrel_startup_log vistrel_vlc
+    vistrel_ui)
 
 # ---- the program ----
 add_executable(vistrel src/main.cpp)

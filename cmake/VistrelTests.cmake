@@ -113,3 +113,31 @@ vistrel_unit_test(effects_panel_unit_tests
 vistrel_display_test(effects_panel_display_tests
     SOURCES tests/display/effects_panel_test.cpp
     LIBS vistrel_ui)
+
+# ---- control window placement and shutdown ----
+vistrel_unit_test(placement_tests
+    SOURCES tests/unit/placement_test.cpp
+    LIBS vistrel_app_logic)
+# Drives the built program itself.
+vistrel_display_test(control_window_tests
+    SOURCES tests/display/control_window_test.cpp
+    LIBS vistrel_platform vistrel_config vistrel_app_logic PkgConfig::X11)
+add_dependencies(control_window_tests vistrel)
+
+# ---- video effects ----
+vistrel_unit_test(effects_unit_tests
+    SOURCES tests/unit/effects_logic_test.cpp tests/unit/effects_timing_test.cpp
+    LIBS vistrel_app_logic)
+# The application in process, on a real clip (each test starts Tk once).
+vistrel_display_test(effects_display_tests
+    SOURCES tests/display/effects_test.cpp
+    LIBS vistrel_app)
+
+# ---- playback commands and the watchdog ----
+vistrel_unit_test(playback_unit_tests
+    SOURCES tests/unit/watchdog_logic_test.cpp tests/unit/playback_text_test.cpp
+    LIBS vistrel_app_logic)
+vistrel_display_test(playback_display_tests
+    SOURCES tests/display/playback_test.cpp
+    LIBS vistrel_app)
+add_dependencies(playback_display_tests vistrel)

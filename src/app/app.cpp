@@ -151,11 +151,10 @@ void DoruVuvuziduzApp::resume_last_video() {
     }
     playlist_manager->current_index = static_cast<int>(found - videos.begin());
     play_current_video();
-    const Json stored_time = config_manager->get("current_video_time", 0);
-    if (stored_time.is_number() && stored_time.get<double>() > 0) {
-        const auto ms = stored_time.is_number_integer()
-                            ? stored_time.get<std::int64_t>()
-                            : static_cast<std::int64_t>(stored_time.get<double>());
+    // A hand-edited time beyond any real length (1e300, a huge unsigned
+    // number) counts as no time rather than overflowing on the way in.
+    const std::int64_t ms = config_manager->get_int("current_video_time", 0);
+    if (ms > 0) {
         // Never cancelled: a video change within the delay gets the seek.
         after(800, [this, ms] { restore_saved_time(ms); });
     }

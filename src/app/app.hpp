@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/effects_logic.hpp"
 #include "app/facilities.hpp"
 #include "app/theme.hpp"
 #include "core/monitor.hpp"
@@ -43,6 +44,11 @@ struct LibVlcApi;
 class Instance;
 class Player;
 }  // namespace vlc
+namespace ui {
+class TimelineWidget;
+class EffectsPanelWindow;
+struct EffectValues;
+}  // namespace ui
 
 // What start-up hands the application object.
 struct AppEnvironment {
@@ -121,11 +127,27 @@ class DoruVuvuziduzApp {
     std::string video_label;  // the label that shows what plays
 
     void create_control_window();
-    void sep(const std::string& parent);  // _sep: one separator line
+    void sep(const std::string& parent);                   // _sep: one separator line
+    void build_playback_rows(const std::string& content);  // folder row to speed row
     // Title-bar buttons of features that arrive with later work.
     void show_help() {}
     void minimize_controls() {}  // _minimize_controls
     void show_theme_picker() {}
+    // The playback rows' widgets (paths; the seek bar is an object). Shared,
+    // not unique, so that files destroying the application need not see the
+    // widget's type.
+    std::string shuffle_button;
+    std::string repeat_button;
+    std::shared_ptr<ui::TimelineWidget> timeline;
+    std::string volume_slider;
+    std::string volume_val_label;
+    std::string mute_button;
+    std::string speed_slider;
+    std::string speed_val_label;
+    // Playlist-row buttons of features that arrive with later work.
+    void add_videos_to_playlist() {}
+    void toggle_playlist_panel() {}
+    void take_snapshot() {}
 
     // ---- control_placement.cpp: centring, dragging, hide/show ----
     int drag_x = 0;  // _drag_x: pointer offset inside the title bar at the press
@@ -140,18 +162,63 @@ class DoruVuvuziduzApp {
     void manual_toggle_controls();
     void raise_mini_bar();
 
-    // ---- playback.cpp: what the resume and the control window need ----
+    // ---- playback.cpp: playback commands, the video label ----
     std::optional<TimerId> filter_after_id;  // _filter_after_id: pending effects timer
     Scheduler::Clock::time_point last_video_transition_time{};  // _last_video_transition_time
-    bool eof_filter_disarmed = false;                           // _eof_filter_disarmed
-    bool eof_transition_pending = false;                        // _eof_transition_pending
+    bool eof_filter_disarmed = false;     // _eof_filter_disarmed: cleared by each media change
+    bool eof_transition_pending = false;  // _eof_transition_pending: cleared by each media change
+    bool video_layer_hidden = false;      // _video_layer_hidden: root withdrawn; never stored
+
+    void select_folder();
+    void load_video_folder(const std::string& folder);
+    void play_current_video();  // the one place where the media changes
+    void update_playlist_ui();
+    void next_video();
+    void previous_video();
+    void toggle_pause();
+    void toggle_video_layer();
+    void on_volume_change(const std::string& value);  // the slider's value text
+    void toggle_mute();
+    void on_speed_change(const std::string& value);  // the slider's value text
+    void on_speed_change(double value);
+    void adjust_speed(double delta);  // _adjust_speed; nothing without the speed slider
+    void increase_speed();
+    void decrease_speed();
+    // The playlist row's switches, here until the playlist commands arrive.
+    void toggle_shuffle();
+    void cycle_repeat_mode();
+    std::string repeat_button_text() const;  // the repeat button's text for the current mode
+    void disable_adjust_for_eof();           // _disable_adjust_for_eof (effects.cpp)
+
+    // ---- watchdog.cpp: the 500 ms tick and the end of a video ----
     int watchdog_ticks = 0;  // monitor_playback runs so far (diagnostics)
 
-    void load_video_folder(const std::string& folder);
-    void play_current_video();
-    void update_playlist_ui();
     void monitor_playback();
-    void disable_adjust_for_eof();  // _disable_adjust_for_eof
+    void begin_eof_transition();   // _begin_eof_transition
+    void finish_eof_transition();  // _finish_eof_transition: nothing when a video started since
+    void on_timeline_seek(std::int64_t position_ms);
+
+    // ---- effects.cpp: video effects, the effects window, and the end-of-video
+    // switch-off (disable_adjust_for_eof, declared with playback) ----
+    // The window object behind `effects_panel`; null until the control window
+    // makes it. Shared, like `timeline`, so that files destroying the
+    // application need not see its type.
+    std::shared_ptr<ui::EffectsPanelWindow> effects_window;
+    std::string effects_toggle;   // the control window's effects button, "" until built
+    bool filters_warned = false;  // _filters_warned: the player lacks float adjust values
+    // The debounce and the cool-down; its pending timer is filter_after_id.
+    FilterApplyTimer filter_timer{
+        scheduler,
+        filter_after_id,
+        last_video_transition_time,
+        {[this] { return player->state(); }, [this] { apply_video_filters(); }}};
+
+    void create_effects_window();  // made hidden by create_control_window
+    Json load_filter_config();     // the stored `filters`, or the defaults when there are none
+    void on_filter_change(const ui::EffectValues& values);  // on_effects_change
+    void apply_video_filters_safe();                        // _apply_video_filters_safe
+    void apply_video_filters();
+    void toggle_effects_panel();
 
     // ---- shutdown.cpp ----
     bool closing = false;  // the root is destroyed; later requests do nothing

@@ -3,8 +3,10 @@
 
 #include "app/app.hpp"
 #include "app/interface_scale.hpp"
+#include "app/placement.hpp"
 #include "core/config.hpp"
 #include "tk/interpreter.hpp"
+#include "ui/effects_panel.hpp"
 
 namespace vistrel {
 
@@ -22,39 +24,46 @@ void DoruVuvuziduzApp::start_drag(int x, int y) {
     drag_y = y;
 }
 
-void DoruVuvuziduzApp::on_drag(int x, int y) {
+void DoruVuvuziduzApp::on_drag(int /*x*/, int /*y*/) {
+    // The window is put where the pointer is now, with the press point of
+    // the title bar under it. Adding the event's title-bar coordinates to
+    // `winfo x` instead mixes two moments: motion events still queued from
+    // before the last move are relative to the old place while Tk already
+    // reports the new one, and a quick drag overshoots or falls short.
     // No clamping and no monitor enumeration here: this runs per motion event.
-    const int left = tk.call({"winfo", "x", ctrl_win}).as_int() + x - drag_x;
-    const int top = tk.call({"winfo", "y", ctrl_win}).as_int() + y - drag_y;
+    const auto pointer = tk.call({"winfo", "pointerxy", ctrl_win}).as_list();
+    if (pointer.size() != 2 || (pointer[0].as_int() == -1 && pointer[1].as_int() == -1)) {
+        return;  // the pointer is on another screen
+    }
+    // The title bar as create_control_window names it; the press point
+    // (`drag_x`, `drag_y`) is relative to it, one border pixel inside.
+    const std::string title_bar = ctrl_win + ".border.main.title_bar";
+    const int bar_x = tk.call({"winfo", "rootx", title_bar}).as_int() -
+                      tk.call({"winfo", "rootx", ctrl_win}).as_int();
+    const int bar_y = tk.call({"winfo", "rooty", title_bar}).as_int() -
+                      tk.call({"winfo", "rooty", ctrl_win}).as_int();
+    const int left = pointer[0].as_int() - bar_x - drag_x;
+    const int top = pointer[1].as_int() - bar_y - drag_y;
     tk.call({"wm", "geometry", ctrl_win, position_text(left, top)});
-    // Open side panels follow the window once they exist (later work).
+    // Open side panels follow; a closed one stays where it was. (The
+    // playlist panel joins here when it exists.)
+    if (effects_visible && effects_window && window_exists(effects_panel)) {
+        effects_window->place_beside(ctrl_win);
+    }
 }
 
 bool DoruVuvuziduzApp::is_on_screen(int x, int y, int w, int h) {
-    const auto monitors = monitor_manager->detect_monitors();
-    if (monitors.empty()) {
-        return true;
-    }
-    for (const Monitor& m : monitors) {
-        const long long right = static_cast<long long>(m.x) + m.width;
-        const long long bottom = static_cast<long long>(m.y) + m.height;
-        if (static_cast<long long>(x) + w > m.x && x<right&& static_cast<long long>(y) + h> m.y &&
-            y < bottom) {
-            return true;
-        }
-    }
-    return false;
+    // Asked afresh: a monitor unplugged since start-up must not count.
+    return rect_on_any_monitor(monitor_manager->detect_monitors(), x, y, w, h);
 }
 
 void DoruVuvuziduzApp::show_controls() {
     if (is_mini_mode && window_exists(mini_bar)) {
-        const Json stored = config_manager->get("mini_bar_position");
         int mx = 0;
         int my = 0;
-        if (stored.is_object() && !stored.empty() && stored.value("x", Json()).is_number() &&
-            stored.value("y", Json()).is_number()) {
-            mx = static_cast<int>(stored["x"].get<double>());
-            my = static_cast<int>(stored["y"].get<double>());
+        if (const auto stored = stored_position(config_manager->get("mini_bar_position"))) {
+            mx = stored->x;
+            my = stored->y;
         } else {
             mx = tk.call({"winfo", "x", mini_bar}).as_int();
             my = tk.call({"winfo", "y", mini_bar}).as_int();
@@ -74,8 +83,11 @@ void DoruVuvuziduzApp::show_controls() {
         tk.call({"wm", "deiconify", ctrl_win});
         tk.call({"raise", ctrl_win});
         tk.call({"wm", "attributes", ctrl_win, "-topmost", 1});
-        // The side panels whose flags are set are shown again here once
-        // they exist (later work).
+        // The side panels whose flags are set come back with it. (The
+        // playlist panel joins here when it exists.)
+        if (effects_visible && effects_window && window_exists(effects_panel)) {
+            effects_window->show();
+        }
     }
     controls_visible = true;
 }

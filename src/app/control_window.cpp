@@ -1,12 +1,18 @@
-// The control window's frame: borderless topmost toplevel, title bar with
-// its buttons, the content area and the footer. The content rows beyond the
-// video label arrive with later work.
+// The control window: borderless topmost toplevel, title bar with its
+// buttons, the playback rows (folder, playlist switches, seek bar,
+// transport, volume, speed) and the footer. The opacity and corner rows and
+// the setting rows arrive with later work.
 
 #include <charconv>
+#include <utility>
+#include <vector>
 
 #include "app/app.hpp"
+#include "app/playlist_label.hpp"
 #include "core/i18n.hpp"
+#include "core/playlist.hpp"
 #include "tk/interpreter.hpp"
+#include "ui/timeline.hpp"
 
 namespace vistrel {
 namespace {
@@ -17,6 +23,35 @@ int parse_int(const std::string& text) {
     int value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
+}
+
+using Options = std::vector<std::pair<const char*, Arg>>;
+
+// Option pairs as the words of a Tk command.
+std::vector<Arg> words_of(const Options& options) {
+    std::vector<Arg> words;
+    for (const auto& [name, value] : options) {
+        words.emplace_back(name);
+        words.push_back(value);
+    }
+    return words;
+}
+
+// The button options shared by the rows; `btn` for main actions, `btn2`
+// for the others, and the pause button's own.
+std::vector<Arg> button_style(const std::string& bg, const std::string& fg,
+                              const std::string& active_bg, const std::string& active_fg, int padx,
+                              bool bold) {
+    return words_of({{"-background", bg},
+                     {"-foreground", fg},
+                     {"-activebackground", active_bg},
+                     {"-activeforeground", active_fg},
+                     {"-relief", "flat"},
+                     {"-borderwidth", 0},
+                     {"-padx", padx},
+                     {"-pady", 5},
+                     {"-font", bold ? Arg::list({FONT, 9, "bold"}) : Arg::list({FONT, 9})},
+                     {"-cursor", "hand2"}});
 }
 
 }  // namespace
@@ -123,15 +158,9 @@ void DoruVuvuziduzApp::create_control_window() {
     tk.call(
         {"pack", content, "-fill", "both", "-expand", 1, "-padx", 14, "-pady", Arg::list({4, 14})});
 
-    // Folder row: only its label so far; the folder button and the other
-    // rows come with later work.
-    const std::string folder_row = content + ".folder_row";
-    tk.call({"frame", folder_row, "-background", p.BG});
-    tk.call({"pack", folder_row, "-fill", "x", "-pady", Arg::list({6, 4})});
-    video_label = folder_row + ".video_label";
-    tk.call({"label", video_label, "-text", t("no_video_loaded"), "-background", p.BG,
-             "-foreground", p.FG_DIM, "-font", Arg::list({FONT, 9}), "-anchor", "w"});
-    tk.call({"pack", video_label, "-side", "left", "-fill", "x", "-expand", 1});
+    build_playback_rows(content);
+    // The opacity, corner and setting rows come here with later work; the
+    // separator below is the one above the footer.
     sep(content);
 
     const std::string footer = content + ".footer_row";
@@ -165,7 +194,157 @@ void DoruVuvuziduzApp::create_control_window() {
     });
     tk.call({"bind", ctrl_win, "<FocusIn>", focus_in});
     controls_visible = true;
+    create_effects_window();
     update_playlist_ui();
+}
+
+void DoruVuvuziduzApp::build_playback_rows(const std::string& content) {
+    const Palette& p = palette;
+    const std::vector<Arg> btn =
+        button_style(p.ACCENT, "#1e1e2e", p.ACCENT_HOVER, "#1e1e2e", 12, true);
+    const std::vector<Arg> btn2 = button_style(p.BG_SURFACE, p.FG, p.BG_LIGHT, "white", 10, false);
+    const auto action = [this](void (DoruVuvuziduzApp::*method)()) {
+        return command([this, method](const std::vector<std::string>&) { (this->*method)(); });
+    };
+    // A widget made from its kind, path, leading options and a style.
+    const auto make = [this](const char* kind, const std::string& path, std::vector<Arg> options,
+                             const std::vector<Arg>& style = {}) {
+        std::vector<Arg> words = {kind, path};
+        words.insert(words.end(), options.begin(), options.end());
+        words.insert(words.end(), style.begin(), style.end());
+        tk.call(words);
+    };
+    const auto row = [&](const std::string& name) {
+        const std::string path = content + "." + name;
+        tk.call({"frame", path, "-background", p.BG});
+        tk.call({"pack", path, "-fill", "x", "-pady", 4});
+        return path;
+    };
+    const auto caption = [&](const std::string& parent, const std::string& key) {
+        const std::string path = parent + ".caption";
+        tk.call({"label", path, "-text", t(key), "-background", p.BG, "-foreground", p.FG, "-font",
+                 Arg::list({FONT, 9})});
+        tk.call({"pack", path, "-side", "left", "-padx", Arg::list({0, 6})});
+    };
+    const auto value_label = [&](const std::string& path, const std::string& text, int width) {
+        tk.call({"label", path, "-text", text, "-background", p.BG, "-foreground", p.FG_DIM,
+                 "-font", Arg::list({FONT, 9}), "-width", width});
+        tk.call({"pack", path, "-side", "left"});
+    };
+    const auto slider = [&](const std::string& path, std::vector<Arg> range,
+                            const std::string& on_change, double value) {
+        const std::vector<Arg> options = words_of({{"-orient", "horizontal"},
+                                                   {"-length", 180},
+                                                   {"-background", p.ACCENT},
+                                                   {"-foreground", "white"},
+                                                   {"-activebackground", p.ACCENT_HOVER},
+                                                   {"-highlightthickness", 0},
+                                                   {"-troughcolor", p.BG_SURFACE},
+                                                   {"-sliderrelief", "flat"},
+                                                   {"-showvalue", 0},
+                                                   {"-command", on_change}});
+        range.insert(range.end(), options.begin(), options.end());
+        make("scale", path, range);
+        // Tk rounds to the resolution and clamps to the range, and reports
+        // the result to the command once the window is drawn.
+        tk.call({path, "set", value});
+        tk.call({"pack", path, "-side", "left", "-padx", 4});
+    };
+
+    // Folder row: the button and the label that shows what plays.
+    const std::string folder_row = content + ".folder_row";
+    tk.call({"frame", folder_row, "-background", p.BG});
+    tk.call({"pack", folder_row, "-fill", "x", "-pady", Arg::list({6, 4})});
+    const std::string folder_button = folder_row + ".select";
+    make("button", folder_button,
+         {"-text", t("select_folder"), "-command", action(&DoruVuvuziduzApp::select_folder)}, btn);
+    tk.call({"pack", folder_button, "-side", "left", "-padx", Arg::list({0, 8})});
+    video_label = folder_row + ".video_label";
+    tk.call({"label", video_label, "-text", t("no_video_loaded"), "-background", p.BG,
+             "-foreground", p.FG_DIM, "-font", Arg::list({FONT, 9}), "-anchor", "w"});
+    tk.call({"pack", video_label, "-side", "left", "-fill", "x", "-expand", 1});
+    sep(content);
+
+    // Playlist row.
+    const std::string playlist_row = row("playlist_row");
+    shuffle_button = playlist_row + ".shuffle";
+    repeat_button = playlist_row + ".repeat";
+    const struct {
+        std::string path;
+        std::string text;
+        void (DoruVuvuziduzApp::*method)();
+        Arg padx;
+    } playlist_buttons[] = {
+        {shuffle_button, t(playlist_manager->shuffle_enabled ? "shuffle_on" : "shuffle_off"),
+         &DoruVuvuziduzApp::toggle_shuffle, Arg::list({0, 4})},
+        {repeat_button, repeat_button_text(), &DoruVuvuziduzApp::cycle_repeat_mode, 4},
+        {playlist_row + ".add", t("add_videos"), &DoruVuvuziduzApp::add_videos_to_playlist, 4},
+        {playlist_row + ".playlist", t("playlist"), &DoruVuvuziduzApp::toggle_playlist_panel, 4},
+        {playlist_row + ".snapshot", t("snapshot_btn"), &DoruVuvuziduzApp::take_snapshot, 4},
+    };
+    for (const auto& b : playlist_buttons) {
+        make("button", b.path, {"-text", b.text, "-command", action(b.method)}, btn2);
+        tk.call({"pack", b.path, "-side", "left", "-padx", b.padx});
+    }
+
+    // Seek bar: a new bar without a length; the watchdog fills it.
+    timeline = std::make_shared<ui::TimelineWidget>(
+        tk, content, content + ".timeline", p,
+        [this](std::int64_t position_ms) { on_timeline_seek(position_ms); });
+    tk.call({"pack", timeline->path(), "-pady", 6, "-fill", "x"});
+    sep(content);
+
+    // Transport row: not filled, so its buttons stand centred.
+    const std::string transport = content + ".transport";
+    tk.call({"frame", transport, "-background", p.BG});
+    tk.call({"pack", transport, "-pady", 6});
+    const std::vector<Arg> pause_style =
+        button_style(p.RED, "#1e1e2e", p.RED_HOVER, "#1e1e2e", 16, true);
+    const struct {
+        const char* name;
+        const char* key;
+        void (DoruVuvuziduzApp::*method)();
+        const std::vector<Arg>* style;
+        Arg padx;
+    } transport_buttons[] = {
+        {"prev", "prev", &DoruVuvuziduzApp::previous_video, &btn, 4},
+        {"pause", "pause_play", &DoruVuvuziduzApp::toggle_pause, &pause_style, 6},
+        {"next", "next", &DoruVuvuziduzApp::next_video, &btn, 4},
+        {"hide_video", "hide_video", &DoruVuvuziduzApp::toggle_video_layer, &btn2,
+         Arg::list({10, 4})},
+    };
+    for (const auto& b : transport_buttons) {
+        const std::string path = transport + "." + b.name;
+        make("button", path, {"-text", t(b.key), "-command", action(b.method)}, *b.style);
+        tk.call({"pack", path, "-side", "left", "-padx", b.padx});
+    }
+    sep(content);
+
+    // Volume row, ending with the mute button.
+    const std::string volume_row = row("volume_row");
+    caption(volume_row, "volume");
+    volume_slider = volume_row + ".slider";
+    slider(volume_slider, {"-from", 0, "-to", 100},
+           command([this](const std::vector<std::string>& args) { on_volume_change(args.at(0)); }),
+           static_cast<double>(volume));
+    volume_val_label = volume_row + ".value";
+    value_label(volume_val_label, std::to_string(volume) + "%", 4);
+    mute_button = volume_row + ".mute";
+    make("button", mute_button,
+         {"-text", t(is_muted ? "unmute" : "mute"), "-command",
+          action(&DoruVuvuziduzApp::toggle_mute)},
+         btn2);
+    tk.call({"pack", mute_button, "-side", "left", "-padx", Arg::list({8, 0})});
+
+    // Speed row. Three digits, or Tk reports 1.25 as "1.2" and 0.25 as "0.2".
+    const std::string speed_row = row("speed_row");
+    caption(speed_row, "playback_speed");
+    speed_slider = speed_row + ".slider";
+    slider(speed_slider, {"-from", 0.25, "-to", 2.0, "-resolution", 0.25, "-digits", 3},
+           command([this](const std::vector<std::string>& args) { on_speed_change(args.at(0)); }),
+           playback_speed);
+    speed_val_label = speed_row + ".value";
+    value_label(speed_val_label, speed_text(playback_speed), 4);
 }
 
 }  // namespace vistrel

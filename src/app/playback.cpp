@@ -1,8 +1,10 @@
-// The playback commands the start-up needs: loading a folder, starting the
-// current video, the video label, and the watchdog's 500 ms tick.
+// The playback commands: choosing a folder, starting the playlist's current
+// video (the one place where the media changes), stepping, pausing, hiding
+// the video layer, volume, mute and speed, the video label, and the playlist
+// row's shuffle and repeat switches.
 
 #include <algorithm>
-#include <iostream>
+#include <exception>
 
 #include "app/app.hpp"
 #include "app/playlist_label.hpp"
@@ -15,33 +17,33 @@
 namespace vistrel {
 namespace {
 
-// false, 0, null and "" switch the stored effects off; a missing member, or
-// a `filters` group that is not an object, counts as on.
-bool effects_enabled(const Json& filters) {
-    if (!filters.is_object()) {
-        return true;
+// libVLC amplifies above 100; the sliders never go there, a hand-edited
+// settings file might.
+int player_volume(std::int64_t volume) {
+    return static_cast<int>(std::clamp<std::int64_t>(volume, 0, 100));
+}
+
+std::string repeat_text(RepeatMode mode) {
+    switch (mode) {
+        case RepeatMode::NONE:
+            return t("repeat_off");
+        case RepeatMode::ONE:
+            return t("repeat_one");
+        case RepeatMode::ALL:
+            break;
     }
-    const auto it = filters.find("enabled");
-    if (it == filters.end()) {
-        return true;
-    }
-    const Json& value = *it;
-    if (value.is_null()) {
-        return false;
-    }
-    if (value.is_boolean()) {
-        return value.get<bool>();
-    }
-    if (value.is_number()) {
-        return value.get<double>() != 0.0;
-    }
-    if (value.is_string()) {
-        return !value.get<std::string>().empty();
-    }
-    return true;
+    return t("repeat_all");
 }
 
 }  // namespace
+
+void DoruVuvuziduzApp::select_folder() {
+    const std::string folder =
+        tk.call({"tk_chooseDirectory", "-title", "Select Video Folder"}).str();
+    if (!folder.empty()) {
+        load_video_folder(folder);
+    }
+}
 
 void DoruVuvuziduzApp::load_video_folder(const std::string& folder) {
     if (playlist_manager->load_folder_playlist(folder)) {
@@ -50,6 +52,7 @@ void DoruVuvuziduzApp::load_video_folder(const std::string& folder) {
         update_playlist_ui();
         // The playlist panel is refreshed here once it exists (later work).
     } else {
+        // The video that was playing goes on; the folder is not stored.
         tk.call({video_label, "configure", "-text", t("no_videos_found")});
     }
 }
@@ -64,24 +67,29 @@ void DoruVuvuziduzApp::play_current_video() {
             scheduler.cancel(*filter_after_id);
             filter_after_id.reset();
         }
+        // Every media change starts with the effects off: libVLC is fragile
+        // with its adjust filter on across a change.
         try {
             player->set_adjust_int(vlc::AdjustOption::Enable, 0);
         } catch (...) {
-            // The effects are re-applied later anyway.
+            // The effects come back with the re-apply below either way.
         }
         player->set_media(*path);
-        player->set_volume(is_muted ? 0
-                                    : static_cast<int>(std::clamp<std::int64_t>(volume, 0, 100)));
+        // The rate is left alone: it belongs to the player and carries over.
+        player->set_volume(is_muted ? 0 : player_volume(volume));
         player->play();
         last_video_transition_time = scheduler.now();
         eof_filter_disarmed = false;
         eof_transition_pending = false;
-        // The 800 ms effects re-apply arrives with the effects work.
+        // Not kept in filter_after_id: neither the effects debounce nor a
+        // later media change cancels it; it checks the cool-down itself.
+        after(800, [this] { apply_video_filters_safe(); });
         update_playlist_ui();
         config_manager->set("current_video_path", *path);
         if (facilities.windows) {
             after(500, [this] { make_click_through(); });
         }
+        // The playlist panel is refreshed here once it exists (later work).
     } catch (const std::exception& e) {
         tk.call({video_label, "configure", "-text", std::string("Error: ") + e.what()});
     }
@@ -103,25 +111,128 @@ void DoruVuvuziduzApp::update_playlist_ui() {
     tk.call({video_label, "configure", "-text", text});
 }
 
-void DoruVuvuziduzApp::monitor_playback() {
-    // Only the self-re-arming tick so far; the seek bars and the
-    // end-of-video transition hook in here with the playback work.
-    ++watchdog_ticks;
-    after(500, [this] { monitor_playback(); });
+void DoruVuvuziduzApp::next_video() {
+    if (playlist_manager->next_video()) {
+        play_current_video();
+    }
 }
 
-void DoruVuvuziduzApp::disable_adjust_for_eof() {
-    if (eof_filter_disarmed) {
+void DoruVuvuziduzApp::previous_video() {
+    if (playlist_manager->previous_video()) {
+        play_current_video();
+    }
+}
+
+void DoruVuvuziduzApp::toggle_pause() {
+    // The player is asked every time: no pause flag of our own can drift
+    // from what libVLC does (end of a video, a failed open).
+    if (player->is_playing()) {
+        player->pause();
+    } else {
+        player->play();
+    }
+    // The tray icon learns the new state here once it exists (later work).
+}
+
+void DoruVuvuziduzApp::toggle_video_layer() {
+    video_layer_hidden = !video_layer_hidden;
+    if (video_layer_hidden) {
+        if (player->is_playing()) {
+            player->pause();
+        }
+        tk.call({"wm", "withdraw", root});
+    } else {
+        tk.call({"wm", "deiconify", root});
+        // Also when it was paused before hiding: showing means watching.
+        player->play();
+        if (facilities.windows) {
+            after(200, [this] { make_click_through(); });
+        }
+    }
+    // The tray icon learns the new state here once it exists (later work).
+}
+
+void DoruVuvuziduzApp::on_volume_change(const std::string& value) {
+    volume = volume_from_text(value);
+    tk.call({volume_val_label, "configure", "-text", std::to_string(volume) + "%"});
+    if (!is_muted) {
+        player->set_volume(player_volume(volume));
+    }
+    // Stored while muted too: unmuting brings this volume back.
+    config_manager->set("volume", volume);
+}
+
+void DoruVuvuziduzApp::toggle_mute() {
+    // Mute is volume 0, so that every media start (which sets the volume)
+    // keeps it; libVLC's own mute switch is not used.
+    is_muted = !is_muted;
+    if (is_muted) {
+        player->set_volume(0);
+        tk.call({mute_button, "configure", "-text", t("unmute")});
+    } else {
+        player->set_volume(player_volume(volume));
+        tk.call({mute_button, "configure", "-text", t("mute")});
+    }
+    config_manager->set("is_muted", is_muted);
+}
+
+void DoruVuvuziduzApp::on_speed_change(const std::string& value) {
+    on_speed_change(slider_number(value));
+}
+
+void DoruVuvuziduzApp::on_speed_change(double value) {
+    playback_speed = value;
+    player->set_rate(static_cast<float>(playback_speed));
+    tk.call({speed_val_label, "configure", "-text", speed_text(playback_speed)});
+    config_manager->set("playback_speed", playback_speed);
+}
+
+void DoruVuvuziduzApp::adjust_speed(double delta) {
+    if (speed_slider.empty()) {
         return;
     }
-    eof_filter_disarmed = true;
-    try {
-        if (effects_enabled(config_manager->get("filters"))) {
-            player->set_adjust_int(vlc::AdjustOption::Enable, 0);
-        }
-    } catch (...) {
-        // The flag stays set: the effects are off for this video either way.
+    const double speed = adjusted_speed(playback_speed, delta);
+    // Tk reports the moved slider to on_speed_change later, with the same
+    // speed (the slider keeps three digits).
+    tk.call({speed_slider, "set", speed});
+    on_speed_change(speed);
+}
+
+void DoruVuvuziduzApp::increase_speed() {
+    adjust_speed(0.25);
+}
+
+void DoruVuvuziduzApp::decrease_speed() {
+    adjust_speed(-0.25);
+}
+
+void DoruVuvuziduzApp::toggle_shuffle() {
+    playlist_manager->set_shuffle(!playlist_manager->shuffle_enabled);
+    tk.call({shuffle_button, "configure", "-text",
+             t(playlist_manager->shuffle_enabled ? "shuffle_on" : "shuffle_off")});
+    update_playlist_ui();
+}
+
+void DoruVuvuziduzApp::cycle_repeat_mode() {
+    RepeatMode next = RepeatMode::ALL;
+    switch (playlist_manager->repeat_mode) {
+        case RepeatMode::ALL:
+            next = RepeatMode::ONE;
+            break;
+        case RepeatMode::ONE:
+            next = RepeatMode::NONE;
+            break;
+        case RepeatMode::NONE:
+            next = RepeatMode::ALL;
+            break;
     }
+    playlist_manager->set_repeat_mode(next);
+    tk.call({repeat_button, "configure", "-text", repeat_text(next)});
+    update_playlist_ui();
+}
+
+std::string DoruVuvuziduzApp::repeat_button_text() const {
+    return repeat_text(playlist_manager->repeat_mode);
 }
 
 }  // namespace vistrel

@@ -1,7 +1,13 @@
 #include "app/playlist_label.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
+
+#include "core/json_format.hpp"
 
 namespace vistrel {
 namespace {
@@ -76,6 +82,53 @@ std::string playlist_label(long long current, long long total,
         text += " | " + flags;
     }
     return text;
+}
+
+double slider_number(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    std::string_view digits = text;
+    while (!digits.empty() && blank(digits.front())) {
+        digits.remove_prefix(1);
+    }
+    while (!digits.empty() && blank(digits.back())) {
+        digits.remove_suffix(1);
+    }
+    if (digits.starts_with('+') && !digits.substr(1).starts_with('-')) {
+        digits.remove_prefix(1);
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+        !std::isfinite(value)) {
+        throw std::invalid_argument("not a number: \"" + std::string(text) + "\"");
+    }
+    return value;
+}
+
+std::int64_t volume_from_text(std::string_view text) {
+    const double value = std::trunc(slider_number(text));
+    // 2^63 itself does not fit; everything below it in magnitude does.
+    if (!(std::fabs(value) < 9223372036854775808.0)) {
+        throw std::invalid_argument("volume out of range: \"" + std::string(text) + "\"");
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+std::string speed_text(double speed) {
+    return format_real(speed) + "x";
+}
+
+double adjusted_speed(double speed, double delta) {
+    // Rounding through the decimal text rounds the exact binary value, so a
+    // sum like 1.005 (stored just below it) goes down as it reads.
+    char buffer[64];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, speed + delta, std::chars_format::fixed, 2);
+    double rounded = speed + delta;
+    if (written.ec == std::errc()) {
+        std::from_chars(buffer, written.ptr, rounded);
+    }
+    return std::clamp(rounded, 0.25, 2.0);
 }
 
 }  // namespace vistrel

@@ -40,8 +40,15 @@ void DoruVuvuziduzApp::on_closing() {
     // libVLC draws into the canvas: stop it before that window goes.
     player->stop();
     // No hotkey listener exists in this build.
+    // Set first: what the destruction sets off must find shutdown under way.
     closing = true;
-    tk.call({"destroy", root});
+    try {
+        tk.call({"destroy", root});
+    } catch (...) {
+        // Still running: timers must go on and a later request start over.
+        closing = false;
+        throw;
+    }
 }
 
 }  // namespace vistrel

@@ -300,12 +300,15 @@ TEST_F(Program, ResumeFollowsTheRescannedFolder) {
         bool plays;
         const char* path_after;  // "a" (first video), "b" (the saved one)
         int min_time, max_time;
+        // Resumed in its last second: the end of the video may already have
+        // moved playback on to the next one (a, under repeat all).
+        bool may_move_on = false;
     };
     const Case cases[] = {
         {"folder missing: nothing plays", false, true, 3000, false, "b", 0, 0},
         {"saved video gone: first video from its start", true, false, 3000, true, "a", 1, 2999},
         {"saved video and time: that video there", true, true, 3000, true, "b", 3000, 6000},
-        {"near the end: no crash", true, true, 5900, true, "b", 5000, 6000},
+        {"near the end: no crash", true, true, 5900, true, "b", 5000, 6000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -339,9 +342,13 @@ TEST_F(Program, ResumeFollowsTheRescannedFolder) {
         const Json after = settings();
         const std::string expected_path =
             std::string(c.path_after) == "a" ? a.string() : saved.string();
-        EXPECT_EQ(after["current_video_path"], expected_path);
         ASSERT_TRUE(after["current_video_time"].is_number_integer());
         const int time = after["current_video_time"].get<int>();
+        if (c.may_move_on && after["current_video_path"] == a.string()) {
+            EXPECT_LE(time, c.max_time);
+            continue;
+        }
+        EXPECT_EQ(after["current_video_path"], expected_path);
         EXPECT_GE(time, c.min_time);
         EXPECT_LE(time, c.max_time);
     }

@@ -1,0 +1,556 @@
+// The control window's placement and the program's shutdown, driven from
+// outside the real program under the X server in $DISPLAY: the pointer through
+// XTEST (xdotool), close requests as a window manager sends them, and the
+// settings file and start-up log read back afterwards.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/interface_scale.hpp"
+#include "core/json_format.hpp"
+#include "core/monitor.hpp"
+#include "platform/randr_monitor_source.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_clips.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vistrel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::run_tool;
+using testing::run_tool_output;
+using testing::TempDir;
+
+namespace fs = std::filesystem;
+
+template <class F>
+bool poll_until(std::chrono::milliseconds limit, F condition) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+// The messages of startup.log (CR LF lines) without their time stamps.
+std::vector<std::string> log_messages(const fs::path& log) {
+    const std::string text = TempDir::read(log);
+    std::vector<std::string> messages;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string line = text.substr(start, end - start);
+        messages.push_back(line.size() > 22 && line[0] == '[' ? line.substr(22) : line);
+        start = end + 2;
+    }
+    return messages;
+}
+
+std::vector<unsigned long> find_windows(const std::vector<std::string>& search) {
+    std::vector<std::string> argv = {"xdotool", "search"};
+    argv.insert(argv.end(), search.begin(), search.end());
+    const std::string out = run_tool_output(argv).output;
+    std::vector<unsigned long> ids;
+    std::size_t pos = 0;
+    while (pos < out.size()) {
+        auto end = out.find('\n', pos);
+        if (end == std::string::npos) {
+            end = out.size();
+        }
+        const std::string word = out.substr(pos, end - pos);
+        if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) {
+            ids.push_back(std::stoul(word));
+        }
+        pos = end + 1;
+    }
+    return ids;
+}
+
+// Position and size as `xdotool getwindowgeometry` reports them.
+std::optional<Rect> window_geometry(unsigned long window) {
+    const std::string out =
+        run_tool_output({"xdotool", "getwindowgeometry", std::to_string(window)}).output;
+    const auto pos = out.find("Position: ");
+    const auto size = out.find("Geometry: ");
+    Rect r;
+    if (pos == std::string::npos || size == std::string::npos ||
+        std::sscanf(out.c_str() + pos, "Position: %d,%d", &r.x, &r.y) != 2 ||
+        std::sscanf(out.c_str() + size, "Geometry: %dx%d", &r.width, &r.height) != 2) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+// A connection of the test's own, for what xdotool cannot tell: whether a
+// window is viewable and where the widgets of a Tk window lie. A request
+// about a window that is gone is answered "not there", never by ending the
+// test process (Xlib's default error handler exits).
+class XConnection {
+  public:
+    XConnection() : display_(XOpenDisplay(nullptr)) {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~XConnection() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
+    }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    Display* get() const { return display_; }
+
+    bool viewable(unsigned long window) const {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+
+    // The children in stacking order, bottom first.
+    std::vector<unsigned long> children(unsigned long window) const {
+        Window root = 0;
+        Window parent = 0;
+        Window* list = nullptr;
+        unsigned int count = 0;
+        std::vector<unsigned long> result;
+        if (XQueryTree(display_, window, &root, &parent, &list, &count) != 0) {
+            result.assign(list, list + count);
+        }
+        if (list != nullptr) {
+            XFree(list);
+        }
+        return result;
+    }
+
+    // The window's rectangle in root coordinates.
+    Rect screen_rect(unsigned long window) const {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, window, &attributes);
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return Rect{x, y, attributes.width, attributes.height};
+    }
+
+    // Whether anything but black shows in the `w` x `h` area at (`x`, `y`)
+    // of the screen: libVLC draws its frames straight into the wallpaper.
+    bool shows_picture(int x, int y, int w, int h) const {
+        XImage* image =
+            XGetImage(display_, DefaultRootWindow(display_), x, y, w, h, AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return false;
+        }
+        bool lit = false;
+        for (int row = 0; row < h && !lit; row += 4) {
+            for (int column = 0; column < w && !lit; column += 4) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                lit = ((pixel >> 16) & 0xff) > 0x40 || ((pixel >> 8) & 0xff) > 0x40 ||
+                      (pixel & 0xff) > 0x40;
+            }
+        }
+        XDestroyImage(image);
+        return lit;
+    }
+
+    // What a window manager sends when the user closes a window, `count`
+    // times in one burst.
+    void send_close_requests(unsigned long window, int count) const {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        for (int i = 0; i < count; ++i) {
+            XSendEvent(display_, window, False, NoEventMask, &event);
+        }
+        XFlush(display_);
+    }
+
+  private:
+    Display* display_;
+};
+
+bool contains(const Rect& r, int x, int y) {
+    return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+}
+
+// The control window's title bar and its widgets, in screen coordinates.
+struct TitleBar {
+    Rect bar;
+    std::vector<Rect> parts;  // left to right: [logo], title, ◈, _, X, ?
+
+    const Rect& from_right(std::size_t i) const { return parts[parts.size() - 1 - i]; }
+    const Rect& help() const { return from_right(0); }
+    const Rect& hide() const { return from_right(1); }
+    const Rect& minimise() const { return from_right(2); }
+    const Rect& settings() const { return from_right(3); }
+    const Rect& title() const { return from_right(4); }
+    const Rect* logo() const { return parts.size() > 5 ? &parts.front() : nullptr; }
+};
+
+// Tk nests the toplevel in a wrapper (the named window), then comes the
+// one-pixel border frame, the main frame, and in it the title bar above
+// the content.
+std::optional<TitleBar> title_bar_of(const XConnection& x, unsigned long wrapper) {
+    unsigned long window = wrapper;
+    for (int depth = 0; depth < 3; ++depth) {
+        const auto children = x.children(window);
+        if (children.size() != 1) {
+            return std::nullopt;
+        }
+        window = children.front();
+    }
+    const auto rows = x.children(window);
+    if (rows.empty()) {
+        return std::nullopt;
+    }
+    std::vector<Rect> row_rects;
+    for (const unsigned long row : rows) {
+        row_rects.push_back(x.screen_rect(row));
+    }
+    const auto top = std::min_element(row_rects.begin(), row_rects.end(),
+                                      [](const Rect& a, const Rect& b) { return a.y < b.y; });
+    TitleBar title_bar;
+    title_bar.bar = *top;
+    for (const unsigned long part : x.children(rows[top - row_rects.begin()])) {
+        title_bar.parts.push_back(x.screen_rect(part));
+    }
+    std::sort(title_bar.parts.begin(), title_bar.parts.end(),
+              [](const Rect& a, const Rect& b) { return a.x < b.x; });
+    if (title_bar.parts.size() < 5) {
+        return std::nullopt;
+    }
+    return title_bar;
+}
+
+std::pair<int, int> centre(const Rect& r) {
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
+// Presses button 1 at `from`, moves the pointer in steps to `to` with the
+// button held and releases it there.
+void press_drag_release(std::pair<int, int> from, std::pair<int, int> to) {
+    std::vector<std::string> argv = {
+        "xdotool",   "mousemove", std::to_string(from.first), std::to_string(from.second),
+        "mousedown", "1"};
+    constexpr int steps = 16;
+    for (int i = 1; i <= steps; ++i) {
+        argv.insert(argv.end(),
+                    {"mousemove", std::to_string(from.first + (to.first - from.first) * i / steps),
+                     std::to_string(from.second + (to.second - from.second) * i / steps)});
+    }
+    argv.insert(argv.end(), {"mouseup", "1"});
+    ASSERT_EQ(run_tool(argv), 0);
+}
+
+class RunningProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
+        ASSERT_NE(x_.get(), nullptr);
+        for (const char* sub : {"locales", "assets", "templates"}) {
+            fs::copy(fs::path(VISTREL_APP_DIR) / sub, dir_.path() / sub,
+                     fs::copy_options::recursive);
+        }
+        fs::copy_file(fs::path(VISTREL_APP_DIR) / "vistrel", dir_.path() / "vistrel");
+    }
+    void TearDown() override {
+        if (process_) {
+            process_->terminate();
+        }
+    }
+
+    fs::path log_file() const { return dir_.path() / "startup.log"; }
+    std::string output() const { return TempDir::read(dir_.path() / "output.txt"); }
+    // The lines of failures that reached the event loop (Tcl background
+    // errors, exceptions of callbacks), which the program only prints.
+    std::string tk_errors() const {
+        std::string errors;
+        const std::string text = output();
+        for (auto pos = text.find("vistrel: "); pos != std::string::npos;
+             pos = text.find("vistrel: ", pos + 1)) {
+            errors += text.substr(pos, text.find('\n', pos) - pos) + "\n";
+        }
+        return errors;
+    }
+    // The settings file as written; keep it non-const, so that a missing
+    // key reads as null instead of failing an assertion inside nlohmann.
+    Json settings() const {
+        return Json::parse(TempDir::read(dir_.path() / "config" / "settings.json"));
+    }
+    void write_settings(Json values) {
+        values["version"] = "2.1";
+        dir_.write("config/settings.json", values.dump(4));
+    }
+    fs::path add_video(const std::string& name) {
+        const fs::path file = dir_.path() / "videos" / name;
+        fs::create_directories(file.parent_path());
+        fs::copy_file(testing::test_clip(testing::ClipKind::Short), file);
+        return file;
+    }
+
+    void start() {
+        process_.emplace(std::vector<std::string>{(dir_.path() / "vistrel").string()},
+                         testing::current_environment(), dir_.path() / "output.txt");
+        ASSERT_TRUE(process_->started());
+    }
+
+    // The wallpaper as soon as it exists (it may still be withdrawn).
+    unsigned long wait_for_wallpaper() {
+        std::vector<unsigned long> ids;
+        EXPECT_TRUE(poll_until(15s, [&] {
+            ids = find_windows({"--classname", "^vistrel$"});
+            return !ids.empty();
+        }));
+        return ids.empty() ? 0 : ids.back();
+    }
+
+    // Waits until the wallpaper and the control window are on screen and the
+    // deferred window steps (click-through after 200 ms) have run.
+    void wait_until_shown() {
+        wallpaper_ = wait_for_wallpaper();
+        ASSERT_NE(wallpaper_, 0u);
+        std::vector<unsigned long> ids;
+        ASSERT_TRUE(poll_until(10s, [&] {
+            ids = find_windows({"--name", "^Doru Vuvuziduz Controls$"});
+            return !ids.empty() && x_.viewable(ids.back()) && x_.viewable(wallpaper_);
+        }));
+        controls_ = ids.back();
+        std::this_thread::sleep_for(300ms);
+    }
+
+    // Exit status of a run that ended normally, or -1.
+    int exit_code(const std::optional<int>& status) const {
+        return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    }
+
+    XConnection x_;
+    TempDir dir_;
+    std::optional<ChildProcess> process_;
+    unsigned long wallpaper_ = 0;
+    unsigned long controls_ = 0;
+};
+
+class ControlWindow : public RunningProgram {};
+class Shutdown : public RunningProgram {};
+class Startup : public RunningProgram {};
+
+TEST_F(ControlWindow, StartsCentredAndDragsOnlyByTheFreePartOfTheTitleBar) {
+    start();
+    wait_until_shown();
+    const auto first = window_geometry(controls_);
+    ASSERT_TRUE(first.has_value());
+    const Rect work_area = MonitorManager(make_x11_monitor_source()).get_work_area();
+    EXPECT_EQ((Point{first->x, first->y}), centred_position(work_area, first->width, first->height))
+        << "work area " << work_area.x << "," << work_area.y << " " << work_area.width << "x"
+        << work_area.height;
+
+    enum class Spot { free, logo, title, settings, minimise, hide, help };
+    const struct {
+        const char* name;
+        Spot spot;
+        int dx, dy;  // pointer movement with the button held
+        bool moves;
+        bool to_left_edge = false;  // instead of dx: to x = 5
+    } cases[] = {
+        {"free part of the title bar", Spot::free, 120, 80, true},
+        {"title text", Spot::title, 120, 80, false},
+        {"logo", Spot::logo, 120, 80, false},
+        {"settings button", Spot::settings, 120, 80, false},
+        {"minimise button", Spot::minimise, 120, 80, false},
+        {"hide button, released beside it", Spot::hide, 120, 80, false},
+        {"help button", Spot::help, 120, 80, false},
+        // Quick drags, repeated: Tk reports a window's new place while
+        // motion events from before the move are still queued.
+        {"free part, back up and left", Spot::free, -150, -100, true},
+        {"free part, straight down", Spot::free, 0, 140, true},
+        {"free part, past the screen's left edge: not clamped", Spot::free, 0, -30, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = window_geometry(controls_);
+        const auto bar = title_bar_of(x_, controls_);
+        ASSERT_TRUE(before && bar);
+        std::pair<int, int> from;
+        switch (c.spot) {
+            case Spot::free:
+                // Above every widget: they all keep at least 6 px from the top.
+                from = {bar->bar.x + bar->bar.width / 2, bar->bar.y + 2};
+                for (const Rect& part : bar->parts) {
+                    ASSERT_FALSE(contains(part, from.first, from.second));
+                }
+                break;
+            case Spot::logo:
+                if (bar->logo() == nullptr) {
+                    continue;  // built without a logo image
+                }
+                from = centre(*bar->logo());
+                break;
+            case Spot::title:
+                from = centre(bar->title());
+                break;
+            case Spot::settings:
+                from = centre(bar->settings());
+                break;
+            case Spot::minimise:
+                from = centre(bar->minimise());
+                break;
+            case Spot::hide:
+                from = centre(bar->hide());
+                break;
+            case Spot::help:
+                from = centre(bar->help());
+                break;
+        }
+        const std::pair<int, int> to = {c.to_left_edge ? 5 : from.first + c.dx, from.second + c.dy};
+        press_drag_release(from, to);
+        const Rect expected =
+            c.moves ? Rect{before->x + to.first - from.first, before->y + to.second - from.second,
+                           before->width, before->height}
+                    : *before;
+        std::optional<Rect> after;
+        poll_until(c.moves ? 3000ms : 300ms, [&] {
+            after = window_geometry(controls_);
+            return after == expected && c.moves;
+        });
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(after->x, expected.x);
+        EXPECT_EQ(after->y, expected.y);
+        EXPECT_TRUE(x_.viewable(controls_));
+    }
+    EXPECT_TRUE(process_->running());
+    EXPECT_EQ(tk_errors(), "");
+}
+
+TEST_F(ControlWindow, HideButtonWithdrawsTheControlsAndKeepsTheWallpaper) {
+    start();
+    wait_until_shown();
+    const auto bar = title_bar_of(x_, controls_);
+    ASSERT_TRUE(bar.has_value());
+    const auto [x, y] = centre(bar->hide());
+    ASSERT_EQ(
+        run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    EXPECT_TRUE(poll_until(3s, [&] { return !x_.viewable(controls_); }));
+    // The wallpaper and the program stay, and the window is only withdrawn.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(x_.viewable(wallpaper_));
+    EXPECT_EQ(find_windows({"--name", "^Doru Vuvuziduz Controls$"}).size(), 1u);
+    EXPECT_TRUE(process_->running());
+    EXPECT_EQ(tk_errors(), "");
+}
+
+TEST_F(Shutdown, TimeWithoutMediaIsStoredAsZeroRightBeforeTheExit) {
+    // 0 replaces the earlier time in the same moment the program ends, so it
+    // is on disk only if the last change is written at once, not 300 ms later.
+    write_settings({{"current_video_time", 5000}, {"volume", 35}});
+    start();
+    wait_until_shown();
+    x_.send_close_requests(wallpaper_, 1);
+    EXPECT_EQ(exit_code(process_->wait(15s)), 0);
+    Json saved = settings();
+    ASSERT_TRUE(saved["current_video_time"].is_number_integer()) << saved.dump();
+    EXPECT_EQ(saved["current_video_time"].get<int>(), 0);
+    EXPECT_EQ(saved["volume"], 35);
+}
+
+TEST_F(Shutdown, CloseRightAfterStartKeepsWhatTheStartStored) {
+    // The resume stores the folder's first video as the current one while
+    // the program starts; the close request is already waiting by then.
+    const fs::path first = add_video("a.mp4");
+    add_video("b.mp4");
+    write_settings({{"video_folder", first.parent_path().string()}});
+    start();
+    x_.send_close_requests(wait_for_wallpaper(), 1);
+    EXPECT_EQ(exit_code(process_->wait(15s)), 0);
+    Json saved = settings();
+    EXPECT_EQ(saved["video_folder"], first.parent_path().string());
+    EXPECT_EQ(saved["current_video_path"], first.string());
+    ASSERT_TRUE(saved["current_video_time"].is_number_integer()) << saved.dump();
+    EXPECT_GE(saved["current_video_time"].get<int>(), 0);
+    const auto messages = log_messages(log_file());
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "mainloop exited"), 1);
+}
+
+TEST_F(Shutdown, SecondCloseRequestInARowChangesNothing) {
+    const fs::path video = add_video("a.mp4");
+    write_settings({{"video_folder", video.parent_path().string()}});
+    start();
+    wait_until_shown();
+    // Playing for a moment, so that the first request stores a time above
+    // 0; a second run of the shutdown would find the player stopped and
+    // store 0.
+    ASSERT_TRUE(poll_until(10s, [&] { return x_.shows_picture(300, 200, 300, 200); }));
+    std::this_thread::sleep_for(400ms);
+    x_.send_close_requests(wallpaper_, 2);
+    EXPECT_EQ(exit_code(process_->wait(15s)), 0);
+    const auto messages = log_messages(log_file());
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "mainloop exited"), 1);
+    EXPECT_EQ(messages.back(), "mainloop exited");
+    Json saved = settings();
+    EXPECT_EQ(saved["current_video_path"], video.string());
+    ASSERT_TRUE(saved["current_video_time"].is_number_integer()) << saved.dump();
+    EXPECT_GT(saved["current_video_time"].get<int>(), 0);
+    EXPECT_EQ(tk_errors(), "");
+}
+
+TEST_F(Startup, WronglyTypedSettingsFallBackToTheirDefaultsWithALogLine) {
+    write_settings({{"volume", "abc"},
+                    {"opacity", "x"},
+                    {"menu_color", 5},
+                    {"window_geometry", {{"x", "a"}, {"y", 0}, {"w", 800}, {"h", 600}}}});
+    start();
+    wait_until_shown();
+
+    const auto messages = log_messages(log_file());
+    for (const char* line : {
+             R"(WARNING: setting volume = "abc" is not usable, using 50)",
+             R"(WARNING: setting opacity = "x" is not usable, using 0.95)",
+             R"(WARNING: setting menu_color = 5 is not usable, using #1e1e2e)",
+         }) {
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), line), 1) << line;
+    }
+    EXPECT_NE(output().find(R"(Warning: ignoring invalid window_geometry {"x":"a")"),
+              std::string::npos)
+        << output();
+
+    // The wallpaper covers the work area instead of the stored rectangle...
+    const auto wallpaper = window_geometry(wallpaper_);
+    ASSERT_TRUE(wallpaper.has_value());
+    EXPECT_EQ(*wallpaper, MonitorManager(make_x11_monitor_source()).get_work_area());
+    // ...with the default opacity's alpha byte, trunc(0.95 * 255) = 242.
+    EXPECT_TRUE(poll_until(2s, [&] {
+        const auto opacity =
+            run_tool_output({"xprop", "-id", std::to_string(wallpaper_), "_NET_WM_WINDOW_OPACITY"});
+        return opacity.output.find(std::to_string(242u * 0x01010101u)) != std::string::npos;
+    }));
+
+    x_.send_close_requests(wallpaper_, 1);
+    EXPECT_EQ(exit_code(process_->wait(15s)), 0);
+}
+
+}  // namespace
+}  // namespace vistrel

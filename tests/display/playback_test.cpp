@@ -1,0 +1,507 @@
+// Playback on the X server in $DISPLAY with real libVLC and generated clips:
+// the real application object in this process (its commands, its control
+// window's rows, the watchdog), and the built program from outside for a
+// whole run through a folder.
+
+#include <tcl.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app.hpp"
+#include "app/playlist_label.hpp"
+#include "core/config.hpp"
+#include "core/i18n.hpp"
+#include "core/json_format.hpp"
+#include "core/playlist.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_clips.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/timer_queue.hpp"
+#include "ui/timeline.hpp"
+#include "vlc/libvlc_api.hpp"
+#include "vlc/player.hpp"
+
+namespace vistrel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ClipKind;
+using testing::TempDir;
+using testing::test_clip;
+namespace fs = std::filesystem;
+
+// Services Tk events until `done` or the timeout; false on timeout.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        if (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) == 0) {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    return true;
+}
+
+void pump_for(std::chrono::milliseconds duration) {
+    pump_until([] { return false; }, duration);
+}
+
+// An 8 s clip, for tests that must not see a video end while they run.
+const fs::path& long_clip() {
+    static TempDir dir;
+    static const fs::path clip = [] {
+        const fs::path out = dir.path() / "long.mp4";
+        const int status = testing::run_tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                              "testsrc=duration=8:size=320x240:rate=25", "-pix_fmt",
+                                              "yuv420p", "-c:v", "libx264", out.string()},
+                                             60s);
+        if (status != 0) {
+            throw std::runtime_error("ffmpeg failed");
+        }
+        return out;
+    }();
+    return clip;
+}
+
+// One application object serves every in-process test (one Tk main window
+// per process). Never deleted: the process ends with libVLC's threads still
+// there, as the program does.
+struct Harness {
+    TempDir dir;
+    tk::Interpreter* tk = nullptr;
+    DoruVuvuziduzApp* app = nullptr;
+
+    Harness() {
+        for (const char* sub : {"locales", "assets", "templates"}) {
+            fs::copy(fs::path(VISTREL_APP_DIR) / sub, dir.path() / sub,
+                     fs::copy_options::recursive);
+        }
+        set_locales_dir(dir.path() / "locales");
+        tk = new tk::Interpreter("playback_tests");
+        tk->call({"wm", "withdraw", "."});
+        tk->call({"update", "idletasks"});
+        AppEnvironment environment;
+        environment.tk = tk;
+        environment.scheduler = new tk::TimerQueue();
+        environment.libvlc = vlc::load_libvlc(dir.path()).api;
+        environment.program_dir = dir.path();
+        app = new DoruVuvuziduzApp(std::move(environment));
+    }
+
+    // A new folder under the harness's own with copies of `source` (the
+    // 2 s clip unless given).
+    fs::path folder(const std::string& name, const std::vector<std::string>& clips,
+                    const fs::path& source = {}) {
+        const fs::path path = dir.path() / name;
+        fs::create_directories(path);
+        for (const std::string& clip : clips) {
+            fs::copy_file(source.empty() ? test_clip(ClipKind::Short) : source, path / clip,
+                          fs::copy_options::overwrite_existing);
+        }
+        return path;
+    }
+};
+
+Harness* the_harness = nullptr;
+
+Harness& harness() {
+    if (the_harness == nullptr) {
+        the_harness = new Harness();
+    }
+    return *the_harness;
+}
+
+// The player stops before the process ends, as at shutdown, so that no
+// libVLC thread draws into a window that exit is tearing down.
+class StopPlaybackAtExit : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        if (the_harness != nullptr) {
+            the_harness->app->player->stop();
+        }
+    }
+};
+[[maybe_unused]] const auto* const stop_playback_at_exit =
+    ::testing::AddGlobalTestEnvironment(new StopPlaybackAtExit);
+
+class AppPlayback : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
+        h = &harness();
+        app = h->app;
+        app->playlist_manager->set_shuffle(false);
+        app->playlist_manager->set_repeat_mode(RepeatMode::ALL);
+        if (app->video_layer_hidden) {
+            app->toggle_video_layer();
+        }
+    }
+
+    std::string label() { return text_of(app->video_label); }
+    std::string text_of(const std::string& widget) {
+        return h->tk->call({widget, "cget", "-text"}).str();
+    }
+    vlc::PlayerState state() { return app->player->state(); }
+    bool wait_for_state(vlc::PlayerState wanted, std::chrono::milliseconds limit = 5s) {
+        return pump_until([&] { return state() == wanted; }, limit);
+    }
+    std::string current_video() { return app->playlist_manager->get_current_video().value_or(""); }
+    // The path of a row widget of the control window.
+    std::string row_widget(const std::string& row, const std::string& name) {
+        return app->ctrl_win + ".border.main.content." + row + "." + name;
+    }
+
+    Harness* h = nullptr;
+    DoruVuvuziduzApp* app = nullptr;
+};
+
+TEST_F(AppPlayback, AFolderPlaysInOrderWhileTheSeekBarFollowsThePlayer) {
+    const fs::path folder = h->folder("three", {"c.mp4", "a.mp4", "b.mp4"});
+    app->load_video_folder(folder.string());
+    EXPECT_EQ(label(), "1/3: a.mp4 | Repeat");
+    EXPECT_EQ(app->config_manager->get_string("video_folder", ""), folder.string());
+    EXPECT_EQ(app->config_manager->get_string("current_video_path", ""),
+              (folder / "a.mp4").string());
+
+    ASSERT_TRUE(pump_until([&] { return app->timeline->duration() > 0; }, 3s));
+    EXPECT_NEAR(static_cast<double>(app->timeline->duration()), 2000.0, 100.0);
+    ASSERT_TRUE(pump_until([&] { return app->timeline->position() > 0; }, 3s));
+    const std::int64_t early = app->timeline->position();
+    pump_for(600ms);
+    EXPECT_GT(app->timeline->position(), early);
+
+    // The end moves on to the next clip, with a fresh media and flags.
+    ASSERT_TRUE(pump_until([&] { return current_video() == (folder / "b.mp4").string(); }, 4s));
+    EXPECT_EQ(label(), "2/3: b.mp4 | Repeat");
+    EXPECT_FALSE(app->eof_transition_pending);
+    EXPECT_TRUE(wait_for_state(vlc::PlayerState::Playing));
+}
+
+TEST_F(AppPlayback, FoldersWithoutPlayableVideosShowTheNoticeAndKeepThePlayingVideo) {
+    const fs::path good = h->folder("good", {"one.mp4"});
+    app->load_video_folder(good.string());
+    ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
+
+    const fs::path empty = h->folder("empty", {});
+    h->dir.write("empty/notes.txt", "not a video");
+    // A name that is not UTF-8 can be neither shown nor stored: the scan
+    // leaves it out.
+    const fs::path latin1 = h->folder("latin1", {});
+    fs::copy_file(test_clip(ClipKind::Short), latin1 / "caf\xE9.mp4");
+    const struct {
+        const char* name;
+        fs::path folder;
+    } cases[] = {
+        {"no videos", empty},
+        {"vanished folder", h->dir.path() / "gone"},
+        {"only a name that is not UTF-8", latin1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->load_video_folder(c.folder.string());
+        EXPECT_EQ(label(), t("no_videos_found"));
+        EXPECT_EQ(app->config_manager->get_string("video_folder", ""), good.string());
+        pump_for(300ms);
+        EXPECT_NE(state(), vlc::PlayerState::Error);
+        EXPECT_EQ(app->config_manager->get_string("current_video_path", ""),
+                  (good / "one.mp4").string());
+    }
+}
+
+TEST_F(AppPlayback, UnplayableAndOddlyNamedFilesNeitherCrashNorStopTheWatchdog) {
+    // A ':' in a local name once sent the path to the network opener, which
+    // hung and then crashed at the next media change.
+    const fs::path colon = h->folder("colon", {"clip:2 colon.mp4"});
+    app->load_video_folder(colon.string());
+    EXPECT_EQ(label(), "1/1: clip:2 colon.mp4 | Repeat");
+    ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
+    ASSERT_TRUE(pump_until([&] { return app->player->time_ms() > 0; }, 3s));
+
+    // A file that is no video: the player gives up on its own; the name
+    // stays in the label and the next video (the same one, under repeat
+    // all) is asked for, again and again, without harm.
+    const fs::path broken = h->folder("broken", {});
+    h->dir.write("broken/bad.mp4", "this is not a video");
+    app->load_video_folder(broken.string());
+    EXPECT_EQ(label(), "1/1: bad.mp4 | Repeat");
+    const int ticks = app->watchdog_ticks;
+    pump_for(2500ms);
+    EXPECT_GE(app->watchdog_ticks, ticks + 4);
+    EXPECT_EQ(label(), "1/1: bad.mp4 | Repeat");
+
+    // A file that vanished from a loaded playlist behaves the same.
+    const fs::path vanishing = h->folder("vanishing", {"x.mp4", "y.mp4"});
+    app->load_video_folder(vanishing.string());
+    fs::remove(vanishing / "y.mp4");
+    app->next_video();
+    EXPECT_EQ(label(), "2/2: y.mp4 | Repeat");
+    ASSERT_TRUE(pump_until([&] { return current_video() == (vanishing / "x.mp4").string(); }, 4s));
+    EXPECT_TRUE(wait_for_state(vlc::PlayerState::Playing));
+}
+
+TEST_F(AppPlayback, PauseAndTheHiddenVideoLayerFollowTheDocumentedSteps) {
+    app->load_video_folder(h->folder("pause", {"p.mp4"}, long_clip()).string());
+    ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
+    const std::string pause_button = row_widget("transport", "pause");
+    const std::string hide_button = row_widget("transport", "hide_video");
+
+    h->tk->call({pause_button, "invoke"});
+    EXPECT_TRUE(wait_for_state(vlc::PlayerState::Paused));
+    // Paused, hidden, shown again: it plays.
+    h->tk->call({hide_button, "invoke"});
+    EXPECT_EQ(h->tk->call({"wm", "state", "."}).str(), "withdrawn");
+    h->tk->call({hide_button, "invoke"});
+    EXPECT_EQ(h->tk->call({"wm", "state", "."}).str(), "normal");
+    EXPECT_TRUE(wait_for_state(vlc::PlayerState::Playing));
+
+    // Hiding while playing pauses; pause pressed while hidden plays behind
+    // the withdrawn window; showing then plays on.
+    h->tk->call({hide_button, "invoke"});
+    EXPECT_TRUE(wait_for_state(vlc::PlayerState::Paused));
+    h->tk->call({pause_button, "invoke"});
+    EXPECT_TRUE(wait_for_state(vlc::PlayerState::Playing));
+    EXPECT_EQ(h->tk->call({"wm", "state", "."}).str(), "withdrawn");
+    h->tk->call({hide_button, "invoke"});
+    EXPECT_TRUE(wait_for_state(vlc::PlayerState::Playing));
+    EXPECT_FALSE(app->video_layer_hidden);
+    // The pause button keeps its text in both states.
+    EXPECT_EQ(text_of(pause_button), t("pause_play"));
+}
+
+TEST_F(AppPlayback, VolumeMuteAndSpeedReachThePlayerTheLabelsAndTheSettings) {
+    app->load_video_folder(h->folder("sound", {"s.mp4"}, long_clip()).string());
+    ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
+    if (app->is_muted) {
+        app->toggle_mute();
+    }
+    const std::string mute_button = row_widget("volume_row", "mute");
+
+    // The slider reports its value as text; the volume is cut, not rounded.
+    app->on_volume_change("42.9");
+    EXPECT_EQ(text_of(app->volume_val_label), "42%");
+    EXPECT_EQ(app->player->volume(), 42);
+    EXPECT_EQ(app->config_manager->get("volume"), Json(42));
+
+    h->tk->call({mute_button, "invoke"});
+    EXPECT_EQ(text_of(mute_button), t("unmute"));
+    EXPECT_EQ(app->player->volume(), 0);
+    // Moving the slider while muted only stores the volume.
+    h->tk->call({app->volume_slider, "set", 73});
+    ASSERT_TRUE(pump_until([&] { return text_of(app->volume_val_label) == "73%"; }, 2s));
+    EXPECT_EQ(app->player->volume(), 0);
+    EXPECT_EQ(app->config_manager->get("volume"), Json(73));
+    EXPECT_EQ(app->config_manager->get("is_muted"), Json(true));
+    h->tk->call({mute_button, "invoke"});
+    EXPECT_EQ(text_of(mute_button), t("mute"));
+    EXPECT_EQ(app->player->volume(), 73);
+
+    // The quarter steps come back from the slider exactly.
+    for (const double speed : {1.25, 0.25, 1.75}) {
+        SCOPED_TRACE(speed);
+        h->tk->call({app->speed_slider, "set", speed});
+        ASSERT_TRUE(pump_until([&] { return app->playback_speed == speed; }, 2s));
+        EXPECT_EQ(text_of(app->speed_val_label), speed_text(speed));
+        EXPECT_FLOAT_EQ(app->player->rate(), static_cast<float>(speed));
+        EXPECT_EQ(app->config_manager->get("playback_speed"), Json(speed));
+    }
+    // The hotkey steps stop at the ends and move the slider with them.
+    for (int i = 0; i < 3; ++i) {
+        app->increase_speed();
+    }
+    pump_for(100ms);
+    EXPECT_EQ(app->playback_speed, 2.0);
+    EXPECT_EQ(text_of(app->speed_val_label), "2.0x");
+    EXPECT_EQ(h->tk->call({app->speed_slider, "get"}).as_double(), 2.0);
+    for (int i = 0; i < 9; ++i) {
+        app->decrease_speed();
+    }
+    pump_for(100ms);
+    EXPECT_EQ(app->playback_speed, 0.25);
+    EXPECT_EQ(text_of(app->speed_val_label), "0.25x");
+    app->on_speed_change("1.00");
+    EXPECT_EQ(text_of(app->speed_val_label), "1.0x");
+}
+
+TEST_F(AppPlayback, PlaylistRowSwitchesChangeTheirTextsAndTheVideoLabel) {
+    app->load_video_folder(h->folder("switches", {"k.mp4"}, long_clip()).string());
+    const std::string shuffle = row_widget("playlist_row", "shuffle");
+    const std::string repeat = row_widget("playlist_row", "repeat");
+    EXPECT_EQ(text_of(shuffle), t("shuffle_off"));
+    EXPECT_EQ(text_of(repeat), t("repeat_all"));
+    const struct {
+        const std::string* button;
+        std::string text;
+        const char* label;
+    } steps[] = {
+        {&repeat, t("repeat_one"), "1/1: k.mp4 | Repeat 1"},
+        {&shuffle, t("shuffle_on"), "1/1: k.mp4 | Shuffle, Repeat 1"},
+        {&repeat, t("repeat_off"), "1/1: k.mp4 | Shuffle"},
+        {&shuffle, t("shuffle_off"), "1/1: k.mp4"},
+        {&repeat, t("repeat_all"), "1/1: k.mp4 | Repeat"},
+    };
+    for (const auto& step : steps) {
+        h->tk->call({*step.button, "invoke"});
+        EXPECT_EQ(text_of(*step.button), step.text);
+        EXPECT_EQ(label(), step.label);
+    }
+    EXPECT_EQ(app->config_manager->get("playlists")["repeat_mode"], "all");
+}
+
+TEST_F(AppPlayback, TheFolderButtonAsksForAFolderAndACancelChangesNothing) {
+    const fs::path before = h->folder("before", {"z.mp4"});
+    app->load_video_folder(before.string());
+    const fs::path chosen = h->folder("chosen", {"m.mp4", "n.mp4"});
+    const std::string button = row_widget("folder_row", "select");
+    // Tk's own folder chooser, driven from a timer while it waits modally.
+    const std::string dialog = ".__tk_choosedir";
+    std::string title;
+    std::function<void()> act;   // what the user does in the chooser
+    std::function<void()> poll;  // waits for the chooser, then acts
+    poll = [&] {
+        if (!h->tk->call({"winfo", "exists", dialog}).as_bool()) {
+            app->after(50, poll);
+            return;
+        }
+        title = h->tk->call({"wm", "title", dialog}).str();
+        act();
+    };
+    const auto answer = [&](std::function<void()> action) {
+        act = std::move(action);
+        app->after(50, poll);
+    };
+
+    answer([&] { h->tk->call({dialog + ".contents.f2.cancel", "invoke"}); });
+    h->tk->call({button, "invoke"});
+    EXPECT_EQ(title, "Select Video Folder");
+    EXPECT_EQ(label(), "1/1: z.mp4 | Repeat");
+    EXPECT_EQ(app->config_manager->get_string("video_folder", ""), before.string());
+
+    title.clear();
+    answer([&] {
+        const std::string entry = dialog + ".contents.f2.ent";
+        h->tk->call({entry, "delete", 0, "end"});
+        h->tk->call({entry, "insert", 0, chosen.string()});
+        // The first OK moves into the typed folder, the second takes it.
+        h->tk->call({dialog + ".contents.f2.ok", "invoke"});
+        h->tk->call({dialog + ".contents.f2.ok", "invoke"});
+    });
+    h->tk->call({button, "invoke"});
+    EXPECT_EQ(title, "Select Video Folder");
+    EXPECT_EQ(label(), "1/2: m.mp4 | Repeat");
+    EXPECT_EQ(app->config_manager->get_string("video_folder", ""), chosen.string());
+}
+
+TEST_F(AppPlayback, ASeekIntoTheLastMomentsSwitchesTheEffectsOffUntilTheNextVideo) {
+    const fs::path folder = h->folder("seek", {"s1.mp4", "s2.mp4"}, long_clip());
+    app->load_video_folder(folder.string());
+    ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }, 3s));
+    app->on_timeline_seek(500);
+    EXPECT_FALSE(app->eof_filter_disarmed);
+    app->on_timeline_seek(app->player->length_ms() - 300);
+    EXPECT_TRUE(app->eof_filter_disarmed);
+    app->on_timeline_seek(200);
+    EXPECT_TRUE(app->eof_filter_disarmed);
+    app->next_video();
+    EXPECT_FALSE(app->eof_filter_disarmed);
+    EXPECT_EQ(current_video(), (folder / "s2.mp4").string());
+}
+
+// ---- the built program from outside ----
+
+class ProgramPlayback : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
+        for (const char* sub : {"locales", "assets", "templates"}) {
+            fs::copy(fs::path(VISTREL_APP_DIR) / sub, dir_.path() / sub,
+                     fs::copy_options::recursive);
+        }
+        fs::copy_file(fs::path(VISTREL_APP_DIR) / "vistrel", dir_.path() / "vistrel");
+        videos_ = dir_.path() / "videos";
+        fs::create_directories(videos_);
+        for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+            fs::copy_file(test_clip(ClipKind::Short), videos_ / name);
+        }
+    }
+
+    // The stored current video, or "" while the file cannot be read.
+    std::string stored_video() const {
+        try {
+            const Json settings =
+                Json::parse(TempDir::read(dir_.path() / "config" / "settings.json"));
+            return settings.value("current_video_path", "");
+        } catch (...) {
+            return "";
+        }
+    }
+
+    // The stored current video names over `duration`, without repeats.
+    std::vector<std::string> watch(std::chrono::milliseconds duration) {
+        std::vector<std::string> seen;
+        const auto deadline = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::string path = stored_video();
+            if (!path.empty()) {
+                const std::string name = fs::path(path).filename().string();
+                if (seen.empty() || seen.back() != name) {
+                    seen.push_back(name);
+                }
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return seen;
+    }
+
+    TempDir dir_;
+    fs::path videos_;
+};
+
+TEST_F(ProgramPlayback, RepeatAllWrapsAroundAndRepeatNoneStopsAfterTheLastVideo) {
+    const struct {
+        const char* mode;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"all", {"a.mp4", "b.mp4", "c.mp4", "a.mp4"}},
+        {"none", {"a.mp4", "b.mp4", "c.mp4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fs::remove_all(dir_.path() / "config");
+        Json settings = {{"version", "2.1"},
+                         {"video_folder", videos_.string()},
+                         {"playlists", {{"repeat_mode", c.mode}}}};
+        dir_.write("config/settings.json", settings.dump(4));
+        testing::ChildProcess program({(dir_.path() / "vistrel").string()},
+                                      testing::current_environment(), dir_.path() / "output.txt");
+        ASSERT_TRUE(program.started());
+        // Three 2 s clips, each end seen within 0.5 s and followed 0.4 s
+        // later, after about 1 s of start-up: the fourth start comes by
+        // about 10 s; under repeat none nothing follows the third.
+        std::vector<std::string> seen = watch(11s);
+        if (seen.size() > c.expected.size() && std::string(c.mode) == "all") {
+            seen.resize(c.expected.size());  // a fifth start may come in time, or not
+        }
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_TRUE(program.running());
+        program.terminate();
+    }
+}
+
+}  // namespace
+}  // namespace vistrel
