@@ -14,3 +14,10 @@ target_link_libraries(bare_vlc_player PRIVATE vistrel_vlc PkgConfig::X11)
 
 add_executable(playback_probe bench/playback_probe.cpp)
 target_link_libraries(playback_probe PRIVATE PkgConfig::X11)
+
+# The application object in process: CPU while paused and the gap between
+# clips at an end-of-video transition (bench/playback_extra runs it).
+add_executable(transition_gap bench/transition_gap.cpp)
+target_link_libraries(transition_gap PRIVATE vistrel_app PkgConfig::X11)
+target_compile_definitions(transition_gap PRIVATE VISTREL_APP_DIR="${VISTREL_APP_DIR}")
+add_dependencies(transition_gap vistrel_shipped_files)
