@@ -159,8 +159,35 @@ void DoruVuvuziduzApp::create_control_window() {
         {"pack", content, "-fill", "both", "-expand", 1, "-padx", 14, "-pady", Arg::list({4, 14})});
 
     build_playback_rows(content);
-    // The opacity, corner and setting rows come here with later work; the
-    // separator below is the one above the footer.
+    // The opacity, corner and other setting rows come here with later work;
+    // of the setting rows only the effects button exists so far.
+    effects_toggle = content + ".effects_toggle";
+    tk.call({"button",
+             effects_toggle,
+             "-text",
+             t(effects_visible ? "hide_effects" : "show_effects"),
+             "-command",
+             command([this](const std::vector<std::string>&) { toggle_effects_panel(); }),
+             "-background",
+             p.BG,
+             "-foreground",
+             p.FG_DIM,
+             "-activebackground",
+             p.BG_LIGHT,
+             "-activeforeground",
+             p.FG,
+             "-relief",
+             "flat",
+             "-font",
+             Arg::list({FONT, 9}),
+             "-cursor",
+             "hand2",
+             "-padx",
+             10,
+             "-pady",
+             4});
+    tk.call({"pack", effects_toggle, "-pady", 4});
+    // The separator above the footer.
     sep(content);
 
     const std::string footer = content + ".footer_row";

@@ -211,11 +211,13 @@ TEST_F(EffectsInProgram, SaturationZeroGreysThePictureFromSettingsPanelAndSwitch
         {"the stored saturation 0 greys the picture once the video settled",
          {},
          [this](DoruVuvuziduzApp& app) { return grey(app); }},
-        {"the panel opens beside the control window",
+        {"the control window's effects button opens the panel beside it",
          [](DoruVuvuziduzApp& app) {
-             app.toggle_effects_panel();
+             EXPECT_EQ(app.tk.call({app.effects_toggle, "cget", "-text"}).str(), t("show_effects"));
+             app.tk.call({app.effects_toggle, "invoke"});
              EXPECT_TRUE(app.effects_visible);
              EXPECT_TRUE(panel(app).visible());
+             EXPECT_EQ(app.tk.call({app.effects_toggle, "cget", "-text"}).str(), t("hide_effects"));
          },
          [](DoruVuvuziduzApp& app) {
              return app.tk.call({"winfo", "ismapped", app.effects_panel}).as_bool();
@@ -254,10 +256,11 @@ TEST_F(EffectsInProgram, SaturationZeroGreysThePictureFromSettingsPanelAndSwitch
              app.on_filter_change(values);
          },
          [this](DoruVuvuziduzApp& app) { return grey(app); }},
-        {"the panel closes again",
+        {"the button closes the panel again",
          [](DoruVuvuziduzApp& app) {
-             app.toggle_effects_panel();
+             app.tk.call({app.effects_toggle, "invoke"});
              EXPECT_FALSE(app.effects_visible);
+             EXPECT_EQ(app.tk.call({app.effects_toggle, "cget", "-text"}).str(), t("show_effects"));
          },
          [](DoruVuvuziduzApp& app) {
              return !app.tk.call({"winfo", "ismapped", app.effects_panel}).as_bool();
