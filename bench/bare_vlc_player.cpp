@@ -1,7 +1,9 @@
-// bare_vlc_player CLIP WIDTHxHEIGHT SECONDS
+// bare_vlc_player CLIP WIDTHxHEIGHT SECONDS [paused]
 //
 // Plays CLIP with libVLC alone into a plain X window of the given size for
-// SECONDS seconds, starting it again whenever it ends, then exits. It uses
+// SECONDS seconds, starting it again whenever it ends, then exits. With
+// "paused" it pauses one second after the start instead (the baseline for
+// CPU while paused). It uses
 // the program's libVLC options, media options and end-of-clip polling, and
 // nothing else (no Tk, no settings), so that a whole-process measurement can
 // put the program's cost beside the cost of playback itself. Prints nothing
@@ -47,7 +49,7 @@ std::filesystem::path program_dir() {
     return error ? std::filesystem::path(".") : exe.parent_path();
 }
 
-int run(const std::string& clip, int width, int height, int seconds) {
+int run(const std::string& clip, int width, int height, int seconds, bool pause) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "bare_vlc_player: cannot open the X display\n");
@@ -81,8 +83,14 @@ int run(const std::string& clip, int width, int height, int seconds) {
         // The program notices the end on its half-second tick and starts the
         // clip again; do the same.
         using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+        const auto started = Clock::now();
+        const auto deadline = started + std::chrono::seconds(seconds);
+        bool paused = false;
         while (Clock::now() < deadline) {
+            if (pause && !paused && Clock::now() - started >= std::chrono::seconds(1)) {
+                player.set_pause(true);
+                paused = true;
+            }
             std::this_thread::sleep_for(
                 std::min<Clock::duration>(std::chrono::milliseconds(500), deadline - Clock::now()));
             if (player.state() == vistrel::vlc::PlayerState::Ended) {
@@ -107,10 +115,11 @@ int main(int argc, char** argv) {
     int width = 0;
     int height = 0;
     int seconds = 0;
-    if (argc != 4 || !parse_size(argv[2], width, height) || !parse_int(argv[3], seconds) ||
-        seconds < 0) {
-        std::fprintf(stderr, "usage: bare_vlc_player CLIP WIDTHxHEIGHT SECONDS\n");
+    const bool pause = argc == 5 && std::string_view(argv[4]) == "paused";
+    if ((argc != 4 && !pause) || !parse_size(argv[2], width, height) ||
+        !parse_int(argv[3], seconds) || seconds < 0) {
+        std::fprintf(stderr, "usage: bare_vlc_player CLIP WIDTHxHEIGHT SECONDS [paused]\n");
         return 2;
     }
-    return run(argv[1], width, height, seconds);
+    return run(argv[1], width, height, seconds, pause);
 }
