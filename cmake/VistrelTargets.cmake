@@ -2,7 +2,7 @@
 # Each module is its own static library so it can be built and tested alone.
 
 # ---- core (no Tk, no X11, no libVLC) ----
-add_library(vistrel_paths STATIC src/core/paths.cpp)
+add_library(vistrel_paths STATIC src/core/paths.cpp src/core/file_read.cpp)
 target_include_directories(vistrel_paths PUBLIC src)
 
 add_library(vistrel_config STATIC

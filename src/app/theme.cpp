@@ -1,12 +1,8 @@
 #include "app/theme.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <optional>
+
+#include "core/file_read.hpp"
 
 namespace vistrel {
 
@@ -17,34 +13,6 @@ namespace {
 bool is_plain_file_name(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
-// The whole content of a regular file, or nothing. A folder, a FIFO (which
-// would block) or a device in the file's place is refused before reading.
-std::optional<std::string> read_regular_file(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::optional<std::string> content;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        content.emplace();
-        char buffer[16384];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got > 0) {
-                content->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0) {
-                break;
-            } else if (errno != EINTR) {
-                content.reset();
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return content;
 }
 
 bool is_hex_digit(char c) {
@@ -83,7 +51,7 @@ Json read_theme(const std::filesystem::path& templates_dir, const std::string& t
     }
     std::optional<std::string> content;
     try {
-        content = read_regular_file(templates_dir / theme_file);
+        content = try_read_regular_file(templates_dir / theme_file);
     } catch (...) {
         return Json::object();
     }

@@ -17,6 +17,8 @@
 #include <system_error>
 #include <thread>
 
+#include "core/file_read.hpp"
+
 namespace vistrel {
 
 namespace fs = std::filesystem;
@@ -45,43 +47,6 @@ std::string describe(std::exception_ptr failure) {
 }
 
 // ---- reading ----
-
-std::string read_file(const fs::path& file) {
-    // O_NONBLOCK: a FIFO in the file's place must not hang the start.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        throw_errno("cannot open " + file.string());
-    }
-    std::string bytes;
-    try {
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) {
-            throw_errno("cannot read " + file.string());
-        }
-        if (!S_ISREG(info.st_mode)) {
-            throw std::runtime_error(file.string() + " is not a regular file");
-        }
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                throw_errno("cannot read " + file.string());
-            }
-            if (got == 0) {
-                break;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    ::close(fd);
-    return bytes;
-}
 
 Json parse_settings(const std::string& bytes) {
     // nlohmann skips a byte-order mark silently; an editor that adds one has
@@ -334,7 +299,7 @@ void ConfigManager::Private::load() {
     try {
         std::error_code ignored;
         if (fs::exists(file, ignored)) {
-            bytes = read_file(file);
+            bytes = read_regular_file(file);
             Json loaded = parse_settings(*bytes);
             merge_defaults(loaded, DEFAULT_CONFIG());
             const Json& version = loaded["version"];

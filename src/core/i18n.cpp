@@ -1,11 +1,5 @@
 #include "core/i18n.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -15,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/file_read.hpp"
 #include "core/paths.hpp"
 
 namespace vistrel {
@@ -39,40 +34,11 @@ struct State {
     Table fallback;  // English while another language is current, else empty
 };
 
-// The whole content of a regular file, or nothing. Anything else in the
-// table's place (a folder, a FIFO that would block, a device) is refused
-// before reading, and a read error never escapes as an exception.
-std::optional<std::string> read_regular_file(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    std::optional<std::string> content;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        content.emplace();
-        char buffer[16384];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got > 0) {
-                content->append(buffer, static_cast<std::size_t>(got));
-            } else if (got == 0) {
-                break;
-            } else if (errno != EINTR) {
-                content.reset();
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    return content;
-}
-
 // Reads locales/<code>.json afresh. `code` is always a row of
 // SUPPORTED_LANGUAGES, so the path never leaves the folder.
 Table load(const std::filesystem::path& dir, std::string_view code) {
     const std::optional<std::string> content =
-        read_regular_file(dir / (std::string(code) + ".json"));
+        try_read_regular_file(dir / (std::string(code) + ".json"));
     if (!content) {
         return {};
     }
