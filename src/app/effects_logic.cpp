@@ -164,8 +164,22 @@ void apply_effects(const Json& filters, AdjustFilter& filter) {
         filter.set_enabled(false);
         return;
     }
+    ClampedEffects effects{};
+    try {
+        effects = clamp_effects(filters);
+    } catch (const std::invalid_argument&) {
+        // As before the values: the filter is on, then the bad value fails.
+        filter.set_enabled(true);
+        throw;
+    }
+    if (effects.brightness == 1.0f && effects.contrast == 1.0f && effects.saturation == 1.0f &&
+        effects.hue == 0.0f) {
+        // Neutral values leave the picture as it is: keep libVLC's software
+        // filter off rather than run it over every frame for nothing.
+        filter.set_enabled(false);
+        return;
+    }
     filter.set_enabled(true);
-    const ClampedEffects effects = clamp_effects(filters);
     filter.set_value(vlc::AdjustOption::Brightness, effects.brightness);
     filter.set_value(vlc::AdjustOption::Contrast, effects.contrast);
     filter.set_value(vlc::AdjustOption::Saturation, effects.saturation);

@@ -151,9 +151,17 @@ TEST(ApplyEffects, SwitchesTheFilterAndSetsAllValuesOnlyWhenEveryOneConverts) {
         Calls calls;
         bool fails;
     } cases[] = {
-        {"no stored values: the defaults",
+        {"no stored values: the neutral defaults leave the filter off",
          R"({})",
-         {"enable 1", "brightness 1", "contrast 1", "saturation 1", "hue 0"},
+         {"enable 0"},
+         false},
+        {"neutral values stored as text and integers leave it off too",
+         R"({"brightness": "1", "contrast": 1, "saturation": 1.0, "hue": 0, "enabled": true})",
+         {"enable 0"},
+         false},
+        {"one value off neutral switches it on with all four",
+         R"({"hue": 0.5})",
+         {"enable 1", "brightness 1", "contrast 1", "saturation 1", "hue 0.5"},
          false},
         {"clamped, in libVLC's order",
          R"({"hue": 200, "saturation": -1, "contrast": "0.75", "brightness": 2.0, "enabled": 1})",
