@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/i18n.hpp"
+#include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
 #include "ui/effects_panel.hpp"
 
@@ -33,23 +34,8 @@ tk::Interpreter& shared_tk() {
     return *interpreter;
 }
 
-// Services Tcl events until `done` or the timeout; false on timeout.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        if (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) == 0) {
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    return true;
-}
-
-void pump_for(std::chrono::milliseconds duration) {
-    pump_until([] { return false; }, duration);
-}
+using testing::pump_for;
+using testing::pump_until;
 
 EffectValues with(double brightness, double contrast, double saturation, double hue, bool enabled) {
     return EffectValues{brightness, contrast, saturation, hue, enabled};

@@ -29,6 +29,7 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_clips.hpp"
+#include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/timer_queue.hpp"
 #include "ui/timeline.hpp"
@@ -45,22 +46,8 @@ using testing::test_clip;
 namespace fs = std::filesystem;
 
 // Services Tk events until `done` or the timeout; false on timeout.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        if (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) == 0) {
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-    return true;
-}
-
-void pump_for(std::chrono::milliseconds duration) {
-    pump_until([] { return false; }, duration);
-}
+using testing::pump_for;
+using testing::pump_until;
 
 // An 8 s clip, for tests that must not see a video end while they run.
 const fs::path& long_clip() {

@@ -17,6 +17,7 @@
 
 #include "app/theme.hpp"
 #include "support/process.hpp"
+#include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
 #include "ui/timeline.hpp"
 
@@ -37,22 +38,8 @@ tk::Interpreter& shared_tk() {
     return *interpreter;
 }
 
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        if (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) == 0) {
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    return true;
-}
-
-void pump_for(std::chrono::milliseconds duration) {
-    pump_until([] { return false; }, duration);
-}
+using testing::pump_for;
+using testing::pump_until;
 
 // One canvas item as Tk holds it.
 struct Item {

@@ -35,6 +35,7 @@
 #include "support/fake_scheduler.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tk_events.hpp"
 #include "tk/dispatcher.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/timer_queue.hpp"
@@ -66,23 +67,8 @@ tk::Interpreter& shared_tk() {
     return *interpreter;
 }
 
-// Services Tcl events until `done` or the timeout; false on timeout.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        if (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) == 0) {
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    return true;
-}
-
-void pump_for(std::chrono::milliseconds duration) {
-    pump_until([] { return false; }, duration);
-}
+using testing::pump_for;
+using testing::pump_until;
 
 // Sends this process's stderr to a file while alive.
 class StderrCapture {

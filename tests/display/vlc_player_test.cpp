@@ -30,6 +30,7 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_clips.hpp"
+#include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
 #include "vlc/libvlc_api.hpp"
 #include "vlc/player.hpp"
@@ -45,22 +46,8 @@ using testing::test_clip;
 // ---- helpers ----
 
 // Services Tk events until `done` or the timeout; false on timeout.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        if (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) == 0) {
-            std::this_thread::sleep_for(5ms);
-        }
-    }
-    return true;
-}
-
-void pump_for(std::chrono::milliseconds duration) {
-    pump_until([] { return false; }, duration);
-}
+using testing::pump_for;
+using testing::pump_until;
 
 // One interpreter and one video canvas serve every test of the process (Tk
 // is not known to work with several interpreters). Never deleted.

@@ -20,6 +20,7 @@
 
 #include "platform/x_errors.hpp"
 #include "support/process.hpp"
+#include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
 
 // Last: Xlib's macros (None, Bool, Status...) must not reach the headers above.
@@ -48,22 +49,8 @@ tk::Interpreter& shared_tk() {
     return *interpreter;
 }
 
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        if (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) == 0) {
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    return true;
-}
-
-void pump_for(std::chrono::milliseconds duration) {
-    pump_until([] { return false; }, duration);
-}
+using testing::pump_for;
+using testing::pump_until;
 
 Window parent_of(Display* display, Window window) {
     Window root = 0;

@@ -1,0 +1,33 @@
+#pragma once
+
+// Running Tcl's event loop by hand inside in-process display tests.
+
+#include <tcl.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace vistrel::testing {
+
+// Services Tcl events until `done` holds or the timeout passes; false on timeout.
+inline bool pump_until(const std::function<bool()>& done,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        if (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
+}
+
+// Services Tcl events for the whole duration.
+inline void pump_for(std::chrono::milliseconds duration) {
+    pump_until([] { return false; }, duration);
+}
+
+}  // namespace vistrel::testing
