@@ -20,6 +20,7 @@
 #include "core/monitor.hpp"
 #include "platform/randr_monitor_source.hpp"
 #include "support/process.hpp"
+#include "support/program_probe.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_clips.hpp"
 
@@ -35,56 +36,11 @@ using testing::run_tool;
 using testing::run_tool_output;
 using testing::TempDir;
 
+using testing::find_windows;
+using testing::poll_until;
+using testing::startup_log_messages;
+
 namespace fs = std::filesystem;
-
-template <class F>
-bool poll_until(std::chrono::milliseconds limit, F condition) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
-// The messages of startup.log (CR LF lines) without their time stamps.
-std::vector<std::string> log_messages(const fs::path& log) {
-    const std::string text = TempDir::read(log);
-    std::vector<std::string> messages;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        const std::string line = text.substr(start, end - start);
-        messages.push_back(line.size() > 22 && line[0] == '[' ? line.substr(22) : line);
-        start = end + 2;
-    }
-    return messages;
-}
-
-std::vector<unsigned long> find_windows(const std::vector<std::string>& search) {
-    std::vector<std::string> argv = {"xdotool", "search"};
-    argv.insert(argv.end(), search.begin(), search.end());
-    const std::string out = run_tool_output(argv).output;
-    std::vector<unsigned long> ids;
-    std::size_t pos = 0;
-    while (pos < out.size()) {
-        auto end = out.find('\n', pos);
-        if (end == std::string::npos) {
-            end = out.size();
-        }
-        const std::string word = out.substr(pos, end - pos);
-        if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) {
-            ids.push_back(std::stoul(word));
-        }
-        pos = end + 1;
-    }
-    return ids;
-}
 
 // Position and size as `xdotool getwindowgeometry` reports them.
 std::optional<Rect> window_geometry(unsigned long window) {
@@ -491,7 +447,7 @@ TEST_F(Shutdown, CloseRightAfterStartKeepsWhatTheStartStored) {
     EXPECT_EQ(saved["current_video_path"], first.string());
     ASSERT_TRUE(saved["current_video_time"].is_number_integer()) << saved.dump();
     EXPECT_GE(saved["current_video_time"].get<int>(), 0);
-    const auto messages = log_messages(log_file());
+    const auto messages = startup_log_messages(log_file());
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "mainloop exited"), 1);
 }
 
@@ -507,7 +463,7 @@ TEST_F(Shutdown, SecondCloseRequestInARowChangesNothing) {
     std::this_thread::sleep_for(400ms);
     x_.send_close_requests(wallpaper_, 2);
     EXPECT_EQ(exit_code(process_->wait(15s)), 0);
-    const auto messages = log_messages(log_file());
+    const auto messages = startup_log_messages(log_file());
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "mainloop exited"), 1);
     EXPECT_EQ(messages.back(), "mainloop exited");
     Json saved = settings();
@@ -525,7 +481,7 @@ TEST_F(Startup, WronglyTypedSettingsFallBackToTheirDefaultsWithALogLine) {
     start();
     wait_until_shown();
 
-    const auto messages = log_messages(log_file());
+    const auto messages = startup_log_messages(log_file());
     for (const char* line : {
              R"(WARNING: setting volume = "abc" is not usable, using 50)",
              R"(WARNING: setting opacity = "x" is not usable, using 0.95)",

@@ -15,6 +15,7 @@
 #include "core/json_format.hpp"
 #include "platform/x11_window.hpp"
 #include "support/process.hpp"
+#include "support/program_probe.hpp"
 #include "support/temp_dir.hpp"
 
 #include <X11/Xlib.h>
@@ -27,6 +28,10 @@ using testing::ChildProcess;
 using testing::run_tool;
 using testing::run_tool_output;
 using testing::TempDir;
+
+using testing::find_windows;
+using testing::poll_until;
+using testing::startup_log_messages;
 
 namespace fs = std::filesystem;
 
@@ -45,63 +50,6 @@ const fs::path& six_second_clip() {
         return out;
     }();
     return clip;
-}
-
-template <class F>
-bool poll_until(std::chrono::milliseconds limit, F condition) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto end = text.find("\r\n", start);
-        lines.push_back(
-            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) {
-            break;
-        }
-        start = end + 2;
-    }
-    return lines;
-}
-
-// The messages of startup.log without their time stamps.
-std::vector<std::string> log_messages(const fs::path& log) {
-    std::vector<std::string> messages;
-    for (const std::string& line : lines_of(TempDir::read(log))) {
-        messages.push_back(line.size() > 22 && line[0] == '[' ? line.substr(22) : line);
-    }
-    return messages;
-}
-
-std::vector<unsigned long> find_windows(const std::vector<std::string>& search) {
-    std::vector<std::string> argv = {"xdotool", "search"};
-    argv.insert(argv.end(), search.begin(), search.end());
-    const auto result = run_tool_output(argv);
-    std::vector<unsigned long> ids;
-    std::size_t pos = 0;
-    const std::string& out = result.output;
-    while (pos < out.size()) {
-        const auto end = out.find('\n', pos);
-        const std::string word = out.substr(pos, end - pos);
-        if (!word.empty() && std::isdigit(static_cast<unsigned char>(word[0]))) {
-            ids.push_back(std::stoul(word));
-        }
-        if (end == std::string::npos) {
-            break;
-        }
-        pos = end + 1;
-    }
-    return ids;
 }
 
 // What a window manager sends when the user closes a window.
@@ -202,7 +150,7 @@ class Program : public ::testing::Test {
     }
 
     bool log_has(const std::string& message) const {
-        for (const std::string& line : log_messages(log_file())) {
+        for (const std::string& line : startup_log_messages(log_file())) {
             if (line == message) {
                 return true;
             }
@@ -274,7 +222,7 @@ TEST_F(Program, NormalStartLogsInOrderPlaysAndSavesOnCloseRequest) {
         "DoruVuvuziduzApp: construction started",
         "creating libVLC instance...",
     };
-    const auto messages = log_messages(log_file());
+    const auto messages = startup_log_messages(log_file());
     ASSERT_GE(messages.size(), expected.size() + 3);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(messages[i], expected[i]) << i;
@@ -430,7 +378,7 @@ TEST_F(Program, UnloadableLibVlcShowsOneBoxAndExitsWithoutSettings) {
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
     EXPECT_FALSE(fs::exists(dir_.path() / "config"));
-    const auto messages = log_messages(log_file());
+    const auto messages = startup_log_messages(log_file());
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[1], "VLC ready: " + (dir_.path() / "libvlc.so.5").string());
     EXPECT_EQ(messages[2], "importing libvlc...");
