@@ -226,14 +226,14 @@ void TimelineWidget::redraw_seekbar() {
               "-outline", kProgressColour, "-width", 2, "-tags", "handle"});
 }
 
-void TimelineWidget::seek_to_position(int x) {
+std::optional<std::int64_t> TimelineWidget::seek_to_position(int x) {
     const std::optional<std::int64_t> chosen = timeline_seek_ms(x, canvas_width(), duration_ms_);
-    if (!chosen) {
-        return;
+    if (chosen) {
+        current_time_ms_ = *chosen;
+        update_time_display();
+        redraw_seekbar();
     }
-    current_time_ms_ = *chosen;
-    update_time_display();
-    redraw_seekbar();
+    return chosen;
 }
 
 void TimelineWidget::on_press(int x) {
@@ -249,13 +249,10 @@ void TimelineWidget::on_drag(int x) {
 
 void TimelineWidget::on_release(int x) {
     is_seeking_ = false;
-    const std::optional<std::int64_t> chosen = timeline_seek_ms(x, canvas_width(), duration_ms_);
+    const std::optional<std::int64_t> chosen = seek_to_position(x);
     if (!chosen) {
         return;
     }
-    current_time_ms_ = *chosen;
-    update_time_display();
-    redraw_seekbar();
     // Last: the callback may destroy this widget.
     on_seek_(*chosen);
 }

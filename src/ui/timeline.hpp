@@ -104,7 +104,7 @@ class TimelineWidget {
   private:
     void update_time_display();
     void redraw_seekbar();
-    void seek_to_position(int x);
+    std::optional<std::int64_t> seek_to_position(int x);  // the position chosen, if any
     void on_press(int x);
     void on_drag(int x);
     void on_release(int x);

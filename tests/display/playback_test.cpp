@@ -49,23 +49,6 @@ namespace fs = std::filesystem;
 using testing::pump_for;
 using testing::pump_until;
 
-// An 8 s clip, for tests that must not see a video end while they run.
-const fs::path& long_clip() {
-    static TempDir dir;
-    static const fs::path clip = [] {
-        const fs::path out = dir.path() / "long.mp4";
-        const int status = testing::run_tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                              "testsrc=duration=8:size=320x240:rate=25", "-pix_fmt",
-                                              "yuv420p", "-c:v", "libx264", out.string()},
-                                             60s);
-        if (status != 0) {
-            throw std::runtime_error("ffmpeg failed");
-        }
-        return out;
-    }();
-    return clip;
-}
-
 // One application object serves every in-process test (one Tk main window
 // per process). Never deleted: the process ends with libVLC's threads still
 // there, as the program does.
@@ -243,7 +226,8 @@ TEST_F(AppPlayback, UnplayableAndOddlyNamedFilesNeitherCrashNorStopTheWatchdog) 
 }
 
 TEST_F(AppPlayback, PauseAndTheHiddenVideoLayerFollowTheDocumentedSteps) {
-    app->load_video_folder(h->folder("pause", {"p.mp4"}, long_clip()).string());
+    app->load_video_folder(
+        h->folder("pause", {"p.mp4"}, testing::test_clip(testing::ClipKind::EightSecond)).string());
     ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
     const std::string pause_button = row_widget("transport", "pause");
     const std::string hide_button = row_widget("transport", "hide_video");
@@ -272,7 +256,8 @@ TEST_F(AppPlayback, PauseAndTheHiddenVideoLayerFollowTheDocumentedSteps) {
 }
 
 TEST_F(AppPlayback, VolumeMuteAndSpeedReachThePlayerTheLabelsAndTheSettings) {
-    app->load_video_folder(h->folder("sound", {"s.mp4"}, long_clip()).string());
+    app->load_video_folder(
+        h->folder("sound", {"s.mp4"}, testing::test_clip(testing::ClipKind::EightSecond)).string());
     ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
     if (app->is_muted) {
         app->toggle_mute();
@@ -326,7 +311,9 @@ TEST_F(AppPlayback, VolumeMuteAndSpeedReachThePlayerTheLabelsAndTheSettings) {
 }
 
 TEST_F(AppPlayback, PlaylistRowSwitchesChangeTheirTextsAndTheVideoLabel) {
-    app->load_video_folder(h->folder("switches", {"k.mp4"}, long_clip()).string());
+    app->load_video_folder(
+        h->folder("switches", {"k.mp4"}, testing::test_clip(testing::ClipKind::EightSecond))
+            .string());
     const std::string shuffle = row_widget("playlist_row", "shuffle");
     const std::string repeat = row_widget("playlist_row", "repeat");
     EXPECT_EQ(text_of(shuffle), t("shuffle_off"));
@@ -395,7 +382,8 @@ TEST_F(AppPlayback, TheFolderButtonAsksForAFolderAndACancelChangesNothing) {
 }
 
 TEST_F(AppPlayback, ASeekIntoTheLastMomentsSwitchesTheEffectsOffUntilTheNextVideo) {
-    const fs::path folder = h->folder("seek", {"s1.mp4", "s2.mp4"}, long_clip());
+    const fs::path folder =
+        h->folder("seek", {"s1.mp4", "s2.mp4"}, testing::test_clip(testing::ClipKind::EightSecond));
     app->load_video_folder(folder.string());
     ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }, 3s));
     app->on_timeline_seek(500);

@@ -17,6 +17,7 @@
 #include "support/process.hpp"
 #include "support/program_probe.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_clips.hpp"
 
 #include <X11/Xlib.h>
 
@@ -34,23 +35,6 @@ using testing::poll_until;
 using testing::startup_log_messages;
 
 namespace fs = std::filesystem;
-
-// A 6 s test pattern, made once per test process.
-const fs::path& six_second_clip() {
-    static TempDir dir;
-    static const fs::path clip = [] {
-        const fs::path out = dir.path() / "clip.mp4";
-        const int status = run_tool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                                     "testsrc=duration=6:size=320x240:rate=25", "-pix_fmt",
-                                     "yuv420p", "-c:v", "libx264", out.string()},
-                                    60s);
-        if (status != 0) {
-            throw std::runtime_error("ffmpeg failed");
-        }
-        return out;
-    }();
-    return clip;
-}
 
 // What a window manager sends when the user closes a window.
 void send_close_request(unsigned long window) {
@@ -133,7 +117,7 @@ class Program : public ::testing::Test {
 
     fs::path add_video(const std::string& name) {
         const fs::path file = videos_ / name;
-        fs::copy_file(six_second_clip(), file);
+        fs::copy_file(testing::test_clip(testing::ClipKind::SixSecond), file);
         return file;
     }
 

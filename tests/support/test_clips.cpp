@@ -24,6 +24,11 @@ Recipe recipe(ClipKind kind) {
         case ClipKind::Short:
             return {"short.mp4", "testsrc=duration=2:size=320x240:rate=25",
                     std::chrono::seconds(30)};
+        case ClipKind::SixSecond:
+            return {"six.mp4", "testsrc=duration=6:size=320x240:rate=25", std::chrono::seconds(60)};
+        case ClipKind::EightSecond:
+            return {"eight.mp4", "testsrc=duration=8:size=320x240:rate=25",
+                    std::chrono::seconds(60)};
         case ClipKind::Full1080:
             return {"full1080.mp4", "testsrc=duration=10:size=1920x1080:rate=30",
                     std::chrono::seconds(180)};

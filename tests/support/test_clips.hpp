@@ -11,8 +11,10 @@
 namespace vistrel::testing {
 
 enum class ClipKind {
-    Short,     // 2 s, 320x240, 25 fps, H.264 in MP4: the colour test pattern
-    Full1080,  // 10 s, 1920x1080, 30 fps, H.264 in MP4: for benchmarks
+    Short,        // 2 s, 320x240, 25 fps, H.264 in MP4: the colour test pattern
+    SixSecond,    // the same pattern for 6 s: long enough to resume inside it
+    EightSecond,  // the same pattern for 8 s: no end while a test runs
+    Full1080,     // 10 s, 1920x1080, 30 fps, H.264 in MP4: for benchmarks
 };
 
 // The clip's path. Throws std::runtime_error when ffmpeg is missing or fails.
