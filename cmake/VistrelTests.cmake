@@ -5,10 +5,12 @@ add_library(vistrel_test_support STATIC
     tests/support/temp_dir.cpp
     tests/support/process.cpp
     tests/support/private_xvfb.cpp
+    tests/support/program_folder.cpp
     tests/support/program_probe.cpp
     tests/support/test_clips.cpp)
 target_include_directories(vistrel_test_support PUBLIC tests src)
-target_link_libraries(vistrel_test_support PUBLIC GTest::gtest)
+target_link_libraries(vistrel_test_support PUBLIC GTest::gtest nlohmann_json::nlohmann_json)
+target_compile_definitions(vistrel_test_support PRIVATE VISTREL_APP_DIR="${VISTREL_APP_DIR}")
 
 # vistrel_unit_test(NAME sources... LIBS libs...): a test binary that needs no
 # display. Its cases run in parallel with everything else.

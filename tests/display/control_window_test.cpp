@@ -20,8 +20,8 @@
 #include "core/monitor.hpp"
 #include "platform/randr_monitor_source.hpp"
 #include "support/process.hpp"
+#include "support/program_folder.hpp"
 #include "support/program_probe.hpp"
-#include "support/temp_dir.hpp"
 #include "support/test_clips.hpp"
 
 #include <X11/Xlib.h>
@@ -31,10 +31,8 @@ namespace vistrel {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProcess;
 using testing::run_tool;
 using testing::run_tool_output;
-using testing::TempDir;
 
 using testing::find_windows;
 using testing::poll_until;
@@ -228,52 +226,15 @@ class RunningProgram : public ::testing::Test {
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
         ASSERT_NE(x_.get(), nullptr);
-        for (const char* sub : {"locales", "assets", "templates"}) {
-            fs::copy(fs::path(VISTREL_APP_DIR) / sub, dir_.path() / sub,
-                     fs::copy_options::recursive);
-        }
-        fs::copy_file(fs::path(VISTREL_APP_DIR) / "vistrel", dir_.path() / "vistrel");
-    }
-    void TearDown() override {
-        if (process_) {
-            process_->terminate();
-        }
     }
 
-    fs::path log_file() const { return dir_.path() / "startup.log"; }
-    std::string output() const { return TempDir::read(dir_.path() / "output.txt"); }
-    // The lines of failures that reached the event loop (Tcl background
-    // errors, exceptions of callbacks), which the program only prints.
-    std::string tk_errors() const {
-        std::string errors;
-        const std::string text = output();
-        for (auto pos = text.find("vistrel: "); pos != std::string::npos;
-             pos = text.find("vistrel: ", pos + 1)) {
-            errors += text.substr(pos, text.find('\n', pos) - pos) + "\n";
-        }
-        return errors;
-    }
-    // The settings file as written; keep it non-const, so that a missing
-    // key reads as null instead of failing an assertion inside nlohmann.
-    Json settings() const {
-        return Json::parse(TempDir::read(dir_.path() / "config" / "settings.json"));
-    }
-    void write_settings(Json values) {
-        values["version"] = "2.1";
-        dir_.write("config/settings.json", values.dump(4));
-    }
-    fs::path add_video(const std::string& name) {
-        const fs::path file = dir_.path() / "videos" / name;
-        fs::create_directories(file.parent_path());
-        fs::copy_file(testing::test_clip(testing::ClipKind::Short), file);
-        return file;
-    }
-
-    void start() {
-        process_.emplace(std::vector<std::string>{(dir_.path() / "vistrel").string()},
-                         testing::current_environment(), dir_.path() / "output.txt");
-        ASSERT_TRUE(process_->started());
-    }
+    fs::path log_file() const { return folder_.log_file(); }
+    std::string output() const { return folder_.output(); }
+    std::string tk_errors() const { return folder_.tk_errors(); }
+    Json settings() const { return folder_.settings(); }
+    void write_settings(const Json& values) { folder_.write_settings(values); }
+    fs::path add_video(const std::string& name) { return folder_.add_video(name); }
+    void start() { ASSERT_TRUE(folder_.start().started()); }
 
     // The wallpaper as soon as it exists (it may still be withdrawn).
     unsigned long wait_for_wallpaper() {
@@ -305,8 +266,7 @@ class RunningProgram : public ::testing::Test {
     }
 
     XConnection x_;
-    TempDir dir_;
-    std::optional<ChildProcess> process_;
+    testing::ProgramFolder folder_;
     unsigned long wallpaper_ = 0;
     unsigned long controls_ = 0;
 };
@@ -398,7 +358,7 @@ TEST_F(ControlWindow, StartsCentredAndDragsOnlyByTheFreePartOfTheTitleBar) {
         EXPECT_EQ(after->y, expected.y);
         EXPECT_TRUE(x_.viewable(controls_));
     }
-    EXPECT_TRUE(process_->running());
+    EXPECT_TRUE(folder_.process().running());
     EXPECT_EQ(tk_errors(), "");
 }
 
@@ -415,7 +375,7 @@ TEST_F(ControlWindow, HideButtonWithdrawsTheControlsAndKeepsTheWallpaper) {
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(x_.viewable(wallpaper_));
     EXPECT_EQ(find_windows({"--name", "^Doru Vuvuziduz Controls$"}).size(), 1u);
-    EXPECT_TRUE(process_->running());
+    EXPECT_TRUE(folder_.process().running());
     EXPECT_EQ(tk_errors(), "");
 }
 
@@ -426,7 +386,7 @@ TEST_F(Shutdown, TimeWithoutMediaIsStoredAsZeroRightBeforeTheExit) {
     start();
     wait_until_shown();
     x_.send_close_requests(wallpaper_, 1);
-    EXPECT_EQ(exit_code(process_->wait(15s)), 0);
+    EXPECT_EQ(exit_code(folder_.process().wait(15s)), 0);
     Json saved = settings();
     ASSERT_TRUE(saved["current_video_time"].is_number_integer()) << saved.dump();
     EXPECT_EQ(saved["current_video_time"].get<int>(), 0);
@@ -441,7 +401,7 @@ TEST_F(Shutdown, CloseRightAfterStartKeepsWhatTheStartStored) {
     write_settings({{"video_folder", first.parent_path().string()}});
     start();
     x_.send_close_requests(wait_for_wallpaper(), 1);
-    EXPECT_EQ(exit_code(process_->wait(15s)), 0);
+    EXPECT_EQ(exit_code(folder_.process().wait(15s)), 0);
     Json saved = settings();
     EXPECT_EQ(saved["video_folder"], first.parent_path().string());
     EXPECT_EQ(saved["current_video_path"], first.string());
@@ -462,7 +422,7 @@ TEST_F(Shutdown, SecondCloseRequestInARowChangesNothing) {
     ASSERT_TRUE(poll_until(10s, [&] { return x_.shows_picture(300, 200, 300, 200); }));
     std::this_thread::sleep_for(400ms);
     x_.send_close_requests(wallpaper_, 2);
-    EXPECT_EQ(exit_code(process_->wait(15s)), 0);
+    EXPECT_EQ(exit_code(folder_.process().wait(15s)), 0);
     const auto messages = startup_log_messages(log_file());
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "mainloop exited"), 1);
     EXPECT_EQ(messages.back(), "mainloop exited");
@@ -505,7 +465,7 @@ TEST_F(Startup, WronglyTypedSettingsFallBackToTheirDefaultsWithALogLine) {
     }));
 
     x_.send_close_requests(wallpaper_, 1);
-    EXPECT_EQ(exit_code(process_->wait(15s)), 0);
+    EXPECT_EQ(exit_code(folder_.process().wait(15s)), 0);
 }
 
 }  // namespace

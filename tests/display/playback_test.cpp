@@ -27,7 +27,7 @@
 #include "core/json_format.hpp"
 #include "core/playlist.hpp"
 #include "support/process.hpp"
-#include "support/temp_dir.hpp"
+#include "support/program_folder.hpp"
 #include "support/test_clips.hpp"
 #include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
@@ -41,7 +41,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ClipKind;
-using testing::TempDir;
 using testing::test_clip;
 namespace fs = std::filesystem;
 
@@ -53,15 +52,11 @@ using testing::pump_until;
 // per process). Never deleted: the process ends with libVLC's threads still
 // there, as the program does.
 struct Harness {
-    TempDir dir;
+    testing::ProgramFolder dir;
     tk::Interpreter* tk = nullptr;
     DoruVuvuziduzApp* app = nullptr;
 
     Harness() {
-        for (const char* sub : {"locales", "assets", "templates"}) {
-            fs::copy(fs::path(VISTREL_APP_DIR) / sub, dir.path() / sub,
-                     fs::copy_options::recursive);
-        }
         set_locales_dir(dir.path() / "locales");
         tk = new tk::Interpreter("playback_tests");
         tk->call({"wm", "withdraw", "."});
@@ -403,27 +398,19 @@ class ProgramPlayback : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
-        for (const char* sub : {"locales", "assets", "templates"}) {
-            fs::copy(fs::path(VISTREL_APP_DIR) / sub, dir_.path() / sub,
-                     fs::copy_options::recursive);
-        }
-        fs::copy_file(fs::path(VISTREL_APP_DIR) / "vistrel", dir_.path() / "vistrel");
-        videos_ = dir_.path() / "videos";
-        fs::create_directories(videos_);
         for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
-            fs::copy_file(test_clip(ClipKind::Short), videos_ / name);
+            folder_.add_video(name);
         }
     }
 
     // The stored current video, or "" while the file cannot be read.
     std::string stored_video() const {
-        try {
-            const Json settings =
-                Json::parse(TempDir::read(dir_.path() / "config" / "settings.json"));
-            return settings.value("current_video_path", "");
-        } catch (...) {
+        const Json settings = folder_.settings();
+        if (!settings.is_object()) {
             return "";
         }
+        const auto it = settings.find("current_video_path");
+        return it != settings.end() && it->is_string() ? it->get<std::string>() : "";
     }
 
     // The stored current video names over `duration`, without repeats.
@@ -443,8 +430,8 @@ class ProgramPlayback : public ::testing::Test {
         return seen;
     }
 
-    TempDir dir_;
-    fs::path videos_;
+    testing::ProgramFolder folder_;
+    fs::path videos_ = folder_.videos();
 };
 
 TEST_F(ProgramPlayback, RepeatAllWrapsAroundAndRepeatNoneStopsAfterTheLastVideo) {
@@ -457,13 +444,10 @@ TEST_F(ProgramPlayback, RepeatAllWrapsAroundAndRepeatNoneStopsAfterTheLastVideo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
-        fs::remove_all(dir_.path() / "config");
-        Json settings = {{"version", "2.1"},
-                         {"video_folder", videos_.string()},
-                         {"playlists", {{"repeat_mode", c.mode}}}};
-        dir_.write("config/settings.json", settings.dump(4));
-        testing::ChildProcess program({(dir_.path() / "vistrel").string()},
-                                      testing::current_environment(), dir_.path() / "output.txt");
+        fs::remove_all(folder_.path() / "config");
+        folder_.write_settings(
+            {{"video_folder", videos_.string()}, {"playlists", {{"repeat_mode", c.mode}}}});
+        testing::ChildProcess& program = folder_.start();
         ASSERT_TRUE(program.started());
         // Three 2 s clips, each end seen within 0.5 s and followed 0.4 s
         // later, after about 1 s of start-up: the fourth start comes by

@@ -15,8 +15,8 @@
 #include "core/json_format.hpp"
 #include "platform/x11_window.hpp"
 #include "support/process.hpp"
+#include "support/program_folder.hpp"
 #include "support/program_probe.hpp"
-#include "support/temp_dir.hpp"
 #include "support/test_clips.hpp"
 
 #include <X11/Xlib.h>
@@ -25,10 +25,8 @@ namespace vistrel {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ChildProcess;
 using testing::run_tool;
 using testing::run_tool_output;
-using testing::TempDir;
 
 using testing::find_windows;
 using testing::poll_until;
@@ -97,50 +95,19 @@ class Program : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
-        for (const char* sub : {"locales", "assets", "templates"}) {
-            fs::copy(fs::path(VISTREL_APP_DIR) / sub, dir_.path() / sub,
-                     fs::copy_options::recursive);
-        }
-        fs::copy_file(fs::path(VISTREL_APP_DIR) / "vistrel", exe());
-        videos_ = dir_.path() / "videos";
         fs::create_directories(videos_);
     }
-    void TearDown() override {
-        if (process_) {
-            process_->terminate();
-        }
-    }
 
-    fs::path exe() const { return dir_.path() / "vistrel"; }
-    fs::path log_file() const { return dir_.path() / "startup.log"; }
-    fs::path settings_file() const { return dir_.path() / "config" / "settings.json"; }
-
+    fs::path exe() const { return folder_.exe(); }
+    fs::path log_file() const { return folder_.log_file(); }
     fs::path add_video(const std::string& name) {
-        const fs::path file = videos_ / name;
-        fs::copy_file(testing::test_clip(testing::ClipKind::SixSecond), file);
-        return file;
+        return folder_.add_video(name, testing::ClipKind::SixSecond);
     }
+    void write_settings(const Json& values) { folder_.write_settings(values); }
+    Json settings() const { return folder_.settings(); }
 
-    void write_settings(Json values) {
-        values["version"] = "2.1";
-        dir_.write("config/settings.json", values.dump(4));
-    }
-    Json settings() const { return Json::parse(TempDir::read(settings_file())); }
-
-    void start() {
-        process_.emplace(std::vector<std::string>{exe().string()}, testing::current_environment(),
-                         dir_.path() / "output.txt");
-        ASSERT_TRUE(process_->started());
-    }
-
-    bool log_has(const std::string& message) const {
-        for (const std::string& line : startup_log_messages(log_file())) {
-            if (line == message) {
-                return true;
-            }
-        }
-        return false;
-    }
+    void start() { ASSERT_TRUE(folder_.start().started()); }
+    bool log_has(const std::string& message) const { return folder_.log_has(message); }
 
     // Waits until the constructor is through and the deferred window steps
     // (200 ms click-through, 300 ms corners, 500 ms after a video start) ran.
@@ -158,12 +125,11 @@ class Program : public ::testing::Test {
     // Closes the program as a window manager would; returns its wait status.
     std::optional<int> close(unsigned long wallpaper) {
         send_close_request(wallpaper);
-        return process_->wait(15s);
+        return folder_.process().wait(15s);
     }
 
-    TempDir dir_;
-    fs::path videos_;
-    std::optional<ChildProcess> process_;
+    testing::ProgramFolder folder_;
+    fs::path videos_ = folder_.videos();
 };
 
 TEST_F(Program, NormalStartLogsInOrderPlaysAndSavesOnCloseRequest) {
@@ -178,7 +144,7 @@ TEST_F(Program, NormalStartLogsInOrderPlaysAndSavesOnCloseRequest) {
     ASSERT_NE(wallpaper, 0u);
 
     // Video pixels in the wallpaper, away from the centred control window.
-    const std::string shot = screenshot(dir_.path());
+    const std::string shot = screenshot(folder_.path());
     EXPECT_GT(mean_brightness(shot, 0, 0, 600, 400), 0.1);
 
     // Tk's -alpha writes opacity x 0xFFFFFFFF; the click-through step then
@@ -197,7 +163,7 @@ TEST_F(Program, NormalStartLogsInOrderPlaysAndSavesOnCloseRequest) {
 
     const std::vector<std::string> expected = {
         "--- Vistrel_ starting ---",
-        "WARNING: libvlc.so.5 not found at " + (dir_.path() / "libvlc.so.5").string(),
+        "WARNING: libvlc.so.5 not found at " + (folder_.path() / "libvlc.so.5").string(),
         "importing libvlc...",
         "libvlc OK",
         "importing XInput2 hotkeys...",
@@ -244,24 +210,23 @@ TEST_F(Program, ResumeFollowsTheRescannedFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        process_.reset();
+        folder_.stop();
         fs::remove_all(videos_);
-        fs::remove_all(dir_.path() / "config");
+        fs::remove_all(folder_.path() / "config");
         fs::remove(log_file());
         fs::create_directories(videos_);
         const fs::path a = add_video("a.mp4");
         const fs::path b = add_video("b.mp4");
-        const fs::path saved = c.saved_in_folder ? b : dir_.path() / "elsewhere.mp4";
+        const fs::path saved = c.saved_in_folder ? b : folder_.path() / "elsewhere.mp4";
         const std::string folder =
-            c.folder_exists ? videos_.string() : (dir_.path() / "gone").string();
+            c.folder_exists ? videos_.string() : (folder_.path() / "gone").string();
         write_settings({{"video_folder", folder},
                         {"current_video_path", saved.string()},
                         {"current_video_time", c.saved_time}});
         start();
         const unsigned long wallpaper = wait_until_running();
         ASSERT_NE(wallpaper, 0u);
-        const std::string shot = screenshot(dir_.path());
+        const std::string shot = screenshot(folder_.path());
         const double brightness = mean_brightness(shot, 0, 0, 600, 400);
         if (c.plays) {
             EXPECT_GT(brightness, 0.1);
@@ -314,13 +279,12 @@ TEST_F(Program, ThemeColoursTheControlWindowAndABrokenThemeIsIgnored) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        process_.reset();
-        fs::remove_all(dir_.path() / "config");
-        fs::remove_all(dir_.path() / "templates");
-        fs::create_directories(dir_.path() / "templates");
+        folder_.stop();
+        fs::remove_all(folder_.path() / "config");
+        fs::remove_all(folder_.path() / "templates");
+        fs::create_directories(folder_.path() / "templates");
         if (c.file_text != nullptr) {
-            dir_.write("templates/mine.json", c.file_text);
+            folder_.write("templates/mine.json", c.file_text);
         }
         write_settings({{"theme", "mine.json"}});
         start();
@@ -337,7 +301,7 @@ TEST_F(Program, ThemeColoursTheControlWindowAndABrokenThemeIsIgnored) {
         ASSERT_NE(size, std::string::npos);
         std::sscanf(geometry.output.c_str() + pos, "Position: %d,%d", &x, &y);
         std::sscanf(geometry.output.c_str() + size, "Geometry: %dx%d", &w, &h);
-        const std::string shot = screenshot(dir_.path());
+        const std::string shot = screenshot(folder_.path());
         // Inside the one-pixel border, in the content area's bottom padding.
         EXPECT_EQ(pixel(shot, x + 4, y + h - 4), c.expected_bg);
         EXPECT_TRUE(close(wallpaper).has_value());
@@ -346,7 +310,7 @@ TEST_F(Program, ThemeColoursTheControlWindowAndABrokenThemeIsIgnored) {
 
 TEST_F(Program, UnloadableLibVlcShowsOneBoxAndExitsWithoutSettings) {
     // The bundled copy is tried first; a file that is no library fails.
-    dir_.write("libvlc.so.5", "not a library");
+    folder_.write("libvlc.so.5", "not a library");
     start();
     std::vector<unsigned long> boxes;
     ASSERT_TRUE(poll_until(15s, [&] {
@@ -357,14 +321,14 @@ TEST_F(Program, UnloadableLibVlcShowsOneBoxAndExitsWithoutSettings) {
     // Without a window manager the box gets the keyboard only when focused.
     run_tool({"xdotool", "windowfocus", "--sync", std::to_string(boxes.front())});
     run_tool({"xdotool", "key", "Return"});
-    const auto status = process_->wait(10s);
+    const auto status = folder_.process().wait(10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
-    EXPECT_FALSE(fs::exists(dir_.path() / "config"));
+    EXPECT_FALSE(fs::exists(folder_.path() / "config"));
     const auto messages = startup_log_messages(log_file());
     ASSERT_EQ(messages.size(), 4u);
-    EXPECT_EQ(messages[1], "VLC ready: " + (dir_.path() / "libvlc.so.5").string());
+    EXPECT_EQ(messages[1], "VLC ready: " + (folder_.path() / "libvlc.so.5").string());
     EXPECT_EQ(messages[2], "importing libvlc...");
     EXPECT_TRUE(messages[3].starts_with("FATAL: libvlc import failed: ")) << messages[3];
 }
