@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <system_error>
 
 namespace vistrel {
@@ -303,21 +304,14 @@ void PlaylistManager::switch_playlist(const std::string& name) {
     save_to_config();
 }
 
-bool PlaylistManager::load_folder_playlist(const std::string& folder) {
-    // The whole new list is built before any member changes, so a failure
-    // part-way through the listing leaves the playlists as they were.
-    const auto fail = [](const std::string& description) {
-        print_line("Error loading folder: " + description);
-        return false;
-    };
+std::vector<std::string> PlaylistManager::list_folder_videos(const std::string& folder) {
     if (!is_valid_utf8(folder)) {
-        return fail("folder name is not valid UTF-8");
+        throw std::runtime_error("folder name is not valid UTF-8");
     }
-
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     if (error) {
-        return fail(error.message() + ": " + folder);
+        throw std::runtime_error(error.message() + ": " + folder);
     }
     std::vector<std::string> videos;
     for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
@@ -337,9 +331,22 @@ bool PlaylistManager::load_folder_playlist(const std::string& folder) {
         videos.push_back(join_path(folder, name));
     }
     if (error) {
-        return fail(error.message() + ": " + folder);
+        throw std::runtime_error(error.message() + ": " + folder);
     }
     std::sort(videos.begin(), videos.end());  // bytewise: "10.mp4" < "2.mp4" < "Clip.MP4"
+    return videos;
+}
+
+bool PlaylistManager::load_folder_playlist(const std::string& folder) {
+    // The whole new list is built before any member changes, so a failure
+    // part-way through the listing leaves the playlists as they were.
+    std::vector<std::string> videos;
+    try {
+        videos = list_folder_videos(folder);
+    } catch (const std::runtime_error& e) {
+        print_line(std::string("Error loading folder: ") + e.what());
+        return false;
+    }
 
     const bool found_any = !videos.empty();
     put_playlist(DEFAULT_KEY,

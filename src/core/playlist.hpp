@@ -87,6 +87,9 @@ class PlaylistManager {
     // valid UTF-8 are taken. On a listing failure prints "Error loading
     // folder: ..." and changes nothing.
     bool load_folder_playlist(const std::string& folder);
+    // The video files of `folder` by the rules of the folder scan above,
+    // sorted bytewise. Throws std::runtime_error describing a listing failure.
+    static std::vector<std::string> list_folder_videos(const std::string& folder);
     void add_videos_to_current(const std::vector<std::string>& video_paths);
     void remove_video_from_current(int index);
     void move_video(int from_index, int to_index);
