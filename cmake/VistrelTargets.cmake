@@ -22,12 +22,17 @@ target_link_libraries(vistrel_playlist PUBLIC vistrel_config)
 # ---- platform (X11) ----
 add_library(vistrel_platform STATIC
     src/platform/randr_monitor_source.cpp
+    src/platform/screen_capture.cpp
     src/platform/window_shape.cpp
     src/platform/x11_window.cpp
     src/platform/x_errors.cpp)
 target_include_directories(vistrel_platform PUBLIC src)
 # Tk only for its error-handler hook (x_errors.cpp); no Tk type leaves the library.
 target_link_libraries(vistrel_platform PUBLIC vistrel_monitor PRIVATE PkgConfig::X11 PkgConfig::TCLTK)
+
+# The autostart desktop entry: files only, so it is tested without a display.
+add_library(vistrel_autostart STATIC src/platform/autostart_entry.cpp)
+target_include_directories(vistrel_autostart PUBLIC src)
 
 # ---- Tk layer ----
 add_library(vistrel_tk STATIC
@@ -54,6 +59,12 @@ add_library(vistrel_logo STATIC src/app/logo.cpp)
 target_include_directories(vistrel_logo PUBLIC src)
 target_link_libraries(vistrel_logo PUBLIC vistrel_tk PRIVATE PkgConfig::MAGICKPP)
 
+# Snapshot file names and the PNG writer.
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+add_library(vistrel_snapshot STATIC src/app/snapshot_file.cpp)
+target_include_directories(vistrel_snapshot PUBLIC src)
+target_link_libraries(vistrel_snapshot PRIVATE PkgConfig::LIBPNG)
+
 # ---- libVLC (opened with dlopen at run time; its headers give types only) ----
 add_library(vistrel_vlc STATIC
     src/vlc/libvlc_api.cpp
@@ -76,8 +87,12 @@ add_library(vistrel_app_logic STATIC
     src/app/facilities.cpp
     src/app/interface_scale.cpp
     src/app/effects_logic.cpp
+    src/app/monitor_choice_logic.cpp
+    src/app/panel_color_logic.cpp
     src/app/playlist_label.cpp
-    src/app/watchdog_logic.cpp)
+    src/app/video_file_types.cpp
+    src/app/watchdog_logic.cpp
+    src/app/window_modes_logic.cpp)
 target_include_directories(vistrel_app_logic PUBLIC src)
 target_link_libraries(vistrel_app_logic PUBLIC vistrel_monitor vistrel_config)
 

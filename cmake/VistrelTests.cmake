@@ -144,3 +144,28 @@ vistrel_display_test(playback_display_tests
     SOURCES tests/display/playback_test.cpp
     LIBS vistrel_app)
 add_dependencies(playback_display_tests vistrel)
+
+# ---- window modes: opacity, corners, full screen, move and resize ----
+vistrel_unit_test(window_modes_unit_tests
+    SOURCES tests/unit/window_modes_logic_test.cpp
+    LIBS vistrel_app_logic vistrel_platform)
+
+# ---- control window setting rows, panel colour, monitor choice ----
+vistrel_unit_test(setting_rows_unit_tests
+    SOURCES tests/unit/setting_rows_logic_test.cpp
+    LIBS vistrel_app_logic)
+
+# ---- playlist commands ----
+vistrel_unit_test(playlist_commands_unit_tests
+    SOURCES tests/unit/video_file_types_test.cpp
+    LIBS vistrel_app_logic vistrel_playlist)
+
+# ---- snapshot ----
+vistrel_unit_test(snapshot_unit_tests
+    SOURCES tests/unit/snapshot_file_test.cpp tests/unit/screen_capture_test.cpp
+    LIBS vistrel_snapshot vistrel_platform PkgConfig::LIBPNG)
+
+# ---- start at log-in ----
+vistrel_unit_test(autostart_tests
+    SOURCES tests/unit/autostart_entry_test.cpp
+    LIBS vistrel_autostart)
