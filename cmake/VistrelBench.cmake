@@ -21,3 +21,9 @@ add_executable(transition_gap bench/transition_gap.cpp)
 target_link_libraries(transition_gap PRIVATE vistrel_app PkgConfig::X11)
 target_compile_definitions(transition_gap PRIVATE VISTREL_APP_DIR="${VISTREL_APP_DIR}")
 add_dependencies(transition_gap vistrel_shipped_files)
+
+# The snapshot at 1920x1080 on a private Xvfb: capture, PNG encoding and the
+# whole snapshot against the plain XGetImage + default libpng path.
+add_executable(snapshot_bench bench/snapshot_bench.cpp)
+target_link_libraries(snapshot_bench PRIVATE vistrel_snapshot vistrel_platform PkgConfig::X11
+    PkgConfig::LIBPNG)

@@ -98,17 +98,25 @@ target_link_libraries(vistrel_app_logic PUBLIC vistrel_monitor vistrel_config)
 
 add_library(vistrel_app STATIC
     src/app/app.cpp
+    src/app/autostart.cpp
     src/app/control_placement.cpp
+    src/app/control_setting_rows.cpp
     src/app/control_window.cpp
     src/app/effects.cpp
+    src/app/monitor_choice.cpp
+    src/app/panel_color.cpp
     src/app/playback.cpp
+    src/app/playlist_commands.cpp
+    src/app/resize_mode.cpp
     src/app/shutdown.cpp
+    src/app/snapshot.cpp
     src/app/startup.cpp
     src/app/wallpaper.cpp
-    src/app/watchdog.cpp)
+    src/app/watchdog.cpp
+    src/app/window_modes.cpp)
 target_link_libraries(vistrel_app PUBLIC vistrel_app_logic vistrel_tk vistrel_config vistrel_i18n
     vistrel_platform vistrel_playlist vistrel_theme vistrel_logo vistrel_startup_log vistrel_vlc
-    vistrel_ui)
+    vistrel_ui vistrel_autostart vistrel_snapshot)
 
 # ---- the program ----
 add_executable(vistrel src/main.cpp)

@@ -149,23 +149,44 @@ add_dependencies(playback_display_tests vistrel)
 vistrel_unit_test(window_modes_unit_tests
     SOURCES tests/unit/window_modes_logic_test.cpp
     LIBS vistrel_app_logic vistrel_platform)
+# The application in process on a private two-monitor Xvfb.
+vistrel_display_test(window_modes_display_tests
+    SOURCES tests/display/window_modes_test.cpp
+    LIBS vistrel_app PkgConfig::X11)
 
 # ---- control window setting rows, panel colour, monitor choice ----
 vistrel_unit_test(setting_rows_unit_tests
     SOURCES tests/unit/setting_rows_logic_test.cpp
     LIBS vistrel_app_logic)
+# The application in process (each test starts Tk once).
+vistrel_display_test(setting_rows_display_tests
+    SOURCES tests/display/setting_rows_test.cpp
+    LIBS vistrel_app)
 
 # ---- playlist commands ----
 vistrel_unit_test(playlist_commands_unit_tests
     SOURCES tests/unit/video_file_types_test.cpp
     LIBS vistrel_app_logic vistrel_playlist)
+# The application in process with Tk's own choosers (one Tk per process).
+vistrel_display_test(playlist_commands_display_tests
+    SOURCES tests/display/playlist_commands_test.cpp
+    LIBS vistrel_app)
 
 # ---- snapshot ----
 vistrel_unit_test(snapshot_unit_tests
     SOURCES tests/unit/snapshot_file_test.cpp tests/unit/screen_capture_test.cpp
     LIBS vistrel_snapshot vistrel_platform PkgConfig::LIBPNG)
+# Captures on the server in $DISPLAY and on private ones; the application in
+# process for the snapshot command.
+vistrel_display_test(snapshot_display_tests
+    SOURCES tests/display/snapshot_test.cpp
+    LIBS vistrel_app PkgConfig::X11 PkgConfig::LIBPNG)
 
 # ---- start at log-in ----
 vistrel_unit_test(autostart_tests
     SOURCES tests/unit/autostart_entry_test.cpp
     LIBS vistrel_autostart)
+# The control window's switch, in process.
+vistrel_display_test(autostart_display_tests
+    SOURCES tests/display/autostart_test.cpp
+    LIBS vistrel_app)

@@ -9,9 +9,8 @@
 // kept as Tk path names; an optional window is "" until it is made and is
 // tested with `winfo exists` before use.
 //
-// Not here yet (later work): the control window's content rows, the mini
-// bar, the side panels, the hotkey listener, the tray icon, and the
-// watchdog's end-of-video logic (the 500 ms tick already runs).
+// Not here yet (later work): the mini bar, the playlist panel, the help
+// window, the settings pop-up, the hotkey listener and the tray icon.
 
 #include <chrono>
 #include <cstdint>
@@ -128,7 +127,17 @@ class DoruVuvuziduzApp {
 
     void create_control_window();
     void sep(const std::string& parent);                   // _sep: one separator line
-    void build_playback_rows(const std::string& content);  // folder row to speed row
+    void build_playback_rows(const std::string& content);  // folder row to corner row
+    void build_setting_rows(const std::string& content);   // window row to exit row
+    // Row pieces shared by the playback and setting rows, in the palette in
+    // force: a row Frame in `content` (fill x, pady 4), a caption Label
+    // packed at the row's left, and a Button in the style `btn` (main
+    // actions) or `btn2` (the others), made but not packed.
+    enum class ButtonStyle { btn, btn2 };
+    std::string make_row(const std::string& content, const std::string& name);
+    void make_caption(const std::string& row, const std::string& key, int right_padx = 6);
+    void make_button(const std::string& path, const std::string& text, std::function<void()> action,
+                     ButtonStyle style);
     // Title-bar buttons of features that arrive with later work.
     void show_help() {}
     void minimize_controls() {}  // _minimize_controls
@@ -144,10 +153,85 @@ class DoruVuvuziduzApp {
     std::string mute_button;
     std::string speed_slider;
     std::string speed_val_label;
-    // Playlist-row buttons of features that arrive with later work.
-    void add_videos_to_playlist() {}
-    void toggle_playlist_panel() {}
-    void take_snapshot() {}
+    std::string opacity_slider;
+    std::string opacity_label;
+    std::string corner_slider;
+    std::string corner_val_label;
+    // The setting rows' widgets (control_setting_rows.cpp).
+    std::string fullscreen_button;
+    std::string resize_button;
+    std::string monitor_combo;
+    std::string language_combo;
+    std::string menu_color_indicator;
+    std::string startup_btn;     // _startup_btn
+    std::string esc_toggle_btn;  // _esc_toggle_btn
+
+    void toggle_esc_exit();  // _toggle_esc_exit: the Esc switch of the exit row
+
+    // ---- panel_color.cpp: the control window's own background colour ----
+    void set_menu_color(const std::string& color);
+    void pick_menu_color();
+    void apply_menu_color(const std::string& color);  // _apply_menu_color
+
+    // ---- window_modes.cpp: opacity, corners, full screen ----
+    void on_opacity_change(const std::string& value);        // the slider's value text
+    void on_corner_radius_change(const std::string& value);  // the slider's value text
+    Rect get_current_monitor_bounds();                       // _get_current_monitor_bounds
+    void toggle_fullscreen();
+    void remove_click_through();  // _remove_click_through
+    // The wallpaper's rectangle as Tk reports it, after any pending geometry
+    // change has been applied.
+    Rect root_rect();
+
+    // ---- resize_mode.cpp: moving and resizing the wallpaper ----
+    // (is_resize_mode is with the settings mirrors above.)
+    bool was_playing_before_resize = false;  // _was_playing_before_resize
+    double pre_resize_opacity = 0.95;        // _pre_resize_opacity: restored when the mode ends
+    std::string resize_action;  // _resize_action: edge code of the drag, "" between drags
+    int resize_start_x = 0;     // _resize_start_x: pointer at the press, screen pixels
+    int resize_start_y = 0;     // _resize_start_y
+    std::optional<Rect> resize_start_geom;   // _resize_start_geom: the wallpaper at the press
+    int edge_size = 30;                      // _edge_size: width of the edge zones, pixels
+    std::string resize_overlay;              // _resize_overlay: window path or ""
+    std::vector<std::string> border_strips;  // _border_strips: top, bottom, left, right
+    // The overlay's event commands, made on the first entry and kept.
+    std::vector<std::string> resize_commands;
+
+    void toggle_resize_mode();
+    void enter_resize_mode();                      // _enter_resize_mode
+    void exit_resize_mode();                       // _exit_resize_mode
+    std::string get_edge(int x_root, int y_root);  // _get_edge: an edge code
+    void resize_cursor(int x_root, int y_root);    // _resize_cursor
+    void resize_press(int x_root, int y_root);     // _resize_press
+    void resize_drag(int x_root, int y_root);      // _resize_drag
+    void resize_release();                         // _resize_release
+
+    // ---- playlist_commands.cpp: shuffle, repeat, adding videos, play now, play next ----
+    std::string add_menu;            // the add-videos menu, child of ctrl_win; "" until first shown
+    std::string add_files_command;   // its entries' Tcl commands, made once and
+    std::string add_folder_command;  // kept, however often the menu is rebuilt
+
+    void toggle_shuffle();
+    void cycle_repeat_mode();
+    std::string repeat_button_text() const;  // the repeat button's text for the current mode
+    void add_videos_to_playlist();
+    void add_video_files();   // _add_video_files
+    void add_video_folder();  // _add_video_folder
+    void toggle_playlist_panel();
+    void play_video_at_index(int index);
+    void set_next_video(int index);
+
+    // ---- monitor_choice.cpp: the display row's choice, the panel reset ----
+    void apply_monitor_change();
+    void reset_menu_position();
+
+    // ---- snapshot.cpp ----
+    void take_snapshot();
+
+    // ---- autostart.cpp: start at log-in ----
+    bool is_in_startup();           // _is_in_startup
+    void set_startup(bool enable);  // _set_startup
+    void toggle_startup();          // _toggle_startup
 
     // ---- control_placement.cpp: centring, dragging, hide/show ----
     int drag_x = 0;  // _drag_x: pointer offset inside the title bar at the press
@@ -184,11 +268,7 @@ class DoruVuvuziduzApp {
     void adjust_speed(double delta);  // _adjust_speed; nothing without the speed slider
     void increase_speed();
     void decrease_speed();
-    // The playlist row's switches, here until the playlist commands arrive.
-    void toggle_shuffle();
-    void cycle_repeat_mode();
-    std::string repeat_button_text() const;  // the repeat button's text for the current mode
-    void disable_adjust_for_eof();           // _disable_adjust_for_eof (effects.cpp)
+    void disable_adjust_for_eof();  // _disable_adjust_for_eof (effects.cpp)
 
     // ---- watchdog.cpp: the 500 ms tick and the end of a video ----
     int watchdog_ticks = 0;  // monitor_playback runs so far (diagnostics)

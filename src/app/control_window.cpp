@@ -1,7 +1,8 @@
 // The control window: borderless topmost toplevel, title bar with its
 // buttons, the playback rows (folder, playlist switches, seek bar,
-// transport, volume, speed) and the footer. The opacity and corner rows and
-// the setting rows arrive with later work.
+// transport, volume, speed, opacity, corners), the setting rows
+// (control_setting_rows.cpp) and the footer, then centring and the stored
+// panel colour.
 
 #include <charconv>
 #include <utility>
@@ -9,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "app/playlist_label.hpp"
+#include "app/window_modes_logic.hpp"
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
 #include "tk/interpreter.hpp"
@@ -54,6 +56,14 @@ std::vector<Arg> button_style(const std::string& bg, const std::string& fg,
                      {"-cursor", "hand2"}});
 }
 
+// `btn`: accent style for main actions; `btn2`: plain style for the others.
+std::vector<Arg> row_button_style(const Palette& p, DoruVuvuziduzApp::ButtonStyle style) {
+    if (style == DoruVuvuziduzApp::ButtonStyle::btn) {
+        return button_style(p.ACCENT, "#1e1e2e", p.ACCENT_HOVER, "#1e1e2e", 12, true);
+    }
+    return button_style(p.BG_SURFACE, p.FG, p.BG_LIGHT, "white", 10, false);
+}
+
 }  // namespace
 
 void DoruVuvuziduzApp::sep(const std::string& parent) {
@@ -61,6 +71,35 @@ void DoruVuvuziduzApp::sep(const std::string& parent) {
     const std::string line = parent + ".sep" + std::to_string(++count);
     tk.call({"frame", line, "-background", palette.SEP, "-height", 1});
     tk.call({"pack", line, "-fill", "x", "-pady", 6});
+}
+
+std::string DoruVuvuziduzApp::make_row(const std::string& content, const std::string& name) {
+    const std::string path = content + "." + name;
+    tk.call({"frame", path, "-background", palette.BG});
+    tk.call({"pack", path, "-fill", "x", "-pady", 4});
+    return path;
+}
+
+void DoruVuvuziduzApp::make_caption(const std::string& row, const std::string& key,
+                                    int right_padx) {
+    const std::string path = row + ".caption";
+    tk.call({"label", path, "-text", t(key), "-background", palette.BG, "-foreground", palette.FG,
+             "-font", Arg::list({FONT, 9})});
+    tk.call({"pack", path, "-side", "left", "-padx", Arg::list({0, right_padx})});
+}
+
+void DoruVuvuziduzApp::make_button(const std::string& path, const std::string& text,
+                                   std::function<void()> action, ButtonStyle style) {
+    const std::vector<Arg> options = row_button_style(palette, style);
+    std::vector<Arg> words = {
+        "button",
+        path,
+        "-text",
+        text,
+        "-command",
+        command([action = std::move(action)](const std::vector<std::string>&) { action(); })};
+    words.insert(words.end(), options.begin(), options.end());
+    tk.call(words);
 }
 
 void DoruVuvuziduzApp::create_control_window() {
@@ -159,34 +198,7 @@ void DoruVuvuziduzApp::create_control_window() {
         {"pack", content, "-fill", "both", "-expand", 1, "-padx", 14, "-pady", Arg::list({4, 14})});
 
     build_playback_rows(content);
-    // The opacity, corner and other setting rows come here with later work;
-    // of the setting rows only the effects button exists so far.
-    effects_toggle = content + ".effects_toggle";
-    tk.call({"button",
-             effects_toggle,
-             "-text",
-             t(effects_visible ? "hide_effects" : "show_effects"),
-             "-command",
-             command([this](const std::vector<std::string>&) { toggle_effects_panel(); }),
-             "-background",
-             p.BG,
-             "-foreground",
-             p.FG_DIM,
-             "-activebackground",
-             p.BG_LIGHT,
-             "-activeforeground",
-             p.FG,
-             "-relief",
-             "flat",
-             "-font",
-             Arg::list({FONT, 9}),
-             "-cursor",
-             "hand2",
-             "-padx",
-             10,
-             "-pady",
-             4});
-    tk.call({"pack", effects_toggle, "-pady", 4});
+    build_setting_rows(content);
     // The separator above the footer.
     sep(content);
 
@@ -212,8 +224,11 @@ void DoruVuvuziduzApp::create_control_window() {
 
     position_control_window();
     tk.call({"wm", "deiconify", ctrl_win});
-    // A stored panel colour other than BG recolours the window here once the
-    // custom panel colour arrives with later work.
+    // Compared as text: the same colour written in capitals recolours too.
+    // The effects window does not exist yet, so it keeps the palette.
+    if (menu_color != p.BG) {
+        apply_menu_color(menu_color);
+    }
 
     const std::string focus_in = command([this](const std::vector<std::string>&) {
         tk.call({"wm", "attributes", ctrl_win, "-topmost", 1});
@@ -227,9 +242,8 @@ void DoruVuvuziduzApp::create_control_window() {
 
 void DoruVuvuziduzApp::build_playback_rows(const std::string& content) {
     const Palette& p = palette;
-    const std::vector<Arg> btn =
-        button_style(p.ACCENT, "#1e1e2e", p.ACCENT_HOVER, "#1e1e2e", 12, true);
-    const std::vector<Arg> btn2 = button_style(p.BG_SURFACE, p.FG, p.BG_LIGHT, "white", 10, false);
+    const std::vector<Arg> btn = row_button_style(p, ButtonStyle::btn);
+    const std::vector<Arg> btn2 = row_button_style(p, ButtonStyle::btn2);
     const auto action = [this](void (DoruVuvuziduzApp::*method)()) {
         return command([this, method](const std::vector<std::string>&) { (this->*method)(); });
     };
@@ -241,17 +255,9 @@ void DoruVuvuziduzApp::build_playback_rows(const std::string& content) {
         words.insert(words.end(), style.begin(), style.end());
         tk.call(words);
     };
-    const auto row = [&](const std::string& name) {
-        const std::string path = content + "." + name;
-        tk.call({"frame", path, "-background", p.BG});
-        tk.call({"pack", path, "-fill", "x", "-pady", 4});
-        return path;
-    };
+    const auto row = [&](const std::string& name) { return make_row(content, name); };
     const auto caption = [&](const std::string& parent, const std::string& key) {
-        const std::string path = parent + ".caption";
-        tk.call({"label", path, "-text", t(key), "-background", p.BG, "-foreground", p.FG, "-font",
-                 Arg::list({FONT, 9})});
-        tk.call({"pack", path, "-side", "left", "-padx", Arg::list({0, 6})});
+        make_caption(parent, key);
     };
     const auto value_label = [&](const std::string& path, const std::string& text, int width) {
         tk.call({"label", path, "-text", text, "-background", p.BG, "-foreground", p.FG_DIM,
@@ -372,6 +378,28 @@ void DoruVuvuziduzApp::build_playback_rows(const std::string& content) {
            playback_speed);
     speed_val_label = speed_row + ".value";
     value_label(speed_val_label, speed_text(playback_speed), 4);
+
+    // Opacity row. Three digits, so that 0.35 comes back as "0.35".
+    const std::string opacity_row = row("opacity_row");
+    caption(opacity_row, "wallpaper_opacity");
+    opacity_slider = opacity_row + ".slider";
+    slider(opacity_slider, {"-from", 0.1, "-to", 1.0, "-resolution", 0.05, "-digits", 3},
+           command([this](const std::vector<std::string>& args) { on_opacity_change(args.at(0)); }),
+           opacity);
+    opacity_label = opacity_row + ".value";
+    value_label(opacity_label, opacity_label_text(opacity), 4);
+
+    // Corner row.
+    const std::string corner_row = row("corner_row");
+    caption(corner_row, "corner_radius");
+    corner_slider = corner_row + ".slider";
+    slider(corner_slider, {"-from", 0, "-to", 150},
+           command([this](const std::vector<std::string>& args) {
+               on_corner_radius_change(args.at(0));
+           }),
+           static_cast<double>(corner_radius));
+    corner_val_label = corner_row + ".value";
+    value_label(corner_val_label, corner_label_text(corner_radius), 5);
 }
 
 }  // namespace vistrel

@@ -1,7 +1,6 @@
 // The playback commands: choosing a folder, starting the playlist's current
 // video (the one place where the media changes), stepping, pausing, hiding
-// the video layer, volume, mute and speed, the video label, and the playlist
-// row's shuffle and repeat switches.
+// the video layer, volume, mute and speed, and the video label.
 
 #include <algorithm>
 #include <exception>
@@ -21,18 +20,6 @@ namespace {
 // settings file might.
 int player_volume(std::int64_t volume) {
     return static_cast<int>(std::clamp<std::int64_t>(volume, 0, 100));
-}
-
-std::string repeat_text(RepeatMode mode) {
-    switch (mode) {
-        case RepeatMode::NONE:
-            return t("repeat_off");
-        case RepeatMode::ONE:
-            return t("repeat_one");
-        case RepeatMode::ALL:
-            break;
-    }
-    return t("repeat_all");
 }
 
 }  // namespace
@@ -204,35 +191,6 @@ void DoruVuvuziduzApp::increase_speed() {
 
 void DoruVuvuziduzApp::decrease_speed() {
     adjust_speed(-0.25);
-}
-
-void DoruVuvuziduzApp::toggle_shuffle() {
-    playlist_manager->set_shuffle(!playlist_manager->shuffle_enabled);
-    tk.call({shuffle_button, "configure", "-text",
-             t(playlist_manager->shuffle_enabled ? "shuffle_on" : "shuffle_off")});
-    update_playlist_ui();
-}
-
-void DoruVuvuziduzApp::cycle_repeat_mode() {
-    RepeatMode next = RepeatMode::ALL;
-    switch (playlist_manager->repeat_mode) {
-        case RepeatMode::ALL:
-            next = RepeatMode::ONE;
-            break;
-        case RepeatMode::ONE:
-            next = RepeatMode::NONE;
-            break;
-        case RepeatMode::NONE:
-            next = RepeatMode::ALL;
-            break;
-    }
-    playlist_manager->set_repeat_mode(next);
-    tk.call({repeat_button, "configure", "-text", repeat_text(next)});
-    update_playlist_ui();
-}
-
-std::string DoruVuvuziduzApp::repeat_button_text() const {
-    return repeat_text(playlist_manager->repeat_mode);
 }
 
 }  // namespace vistrel
