@@ -2,13 +2,17 @@
 # Each module is its own static library so it can be built and tested alone.
 
 # ---- core (no Tk, no X11, no libVLC) ----
+add_library(vistrel_utf8 STATIC src/core/utf8.cpp)
+target_include_directories(vistrel_utf8 PUBLIC src)
+
 add_library(vistrel_paths STATIC src/core/paths.cpp src/core/file_read.cpp)
 target_include_directories(vistrel_paths PUBLIC src)
 
 add_library(vistrel_config STATIC
     src/core/config.cpp
     src/core/json_format.cpp)
-target_link_libraries(vistrel_config PUBLIC vistrel_paths nlohmann_json::nlohmann_json Threads::Threads)
+target_link_libraries(vistrel_config PUBLIC vistrel_paths vistrel_utf8 nlohmann_json::nlohmann_json
+    Threads::Threads)
 
 add_library(vistrel_i18n STATIC src/core/i18n.cpp)
 target_link_libraries(vistrel_i18n PUBLIC vistrel_paths nlohmann_json::nlohmann_json)
@@ -33,6 +37,7 @@ target_link_libraries(vistrel_platform PUBLIC vistrel_monitor PRIVATE PkgConfig:
 # The autostart desktop entry: files only, so it is tested without a display.
 add_library(vistrel_autostart STATIC src/platform/autostart_entry.cpp)
 target_include_directories(vistrel_autostart PUBLIC src)
+target_link_libraries(vistrel_autostart PRIVATE vistrel_utf8)
 
 # ---- Tk layer ----
 add_library(vistrel_tk STATIC

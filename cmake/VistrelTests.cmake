@@ -42,6 +42,7 @@ endfunction()
 vistrel_unit_test(config_tests
     SOURCES tests/unit/config_test.cpp tests/unit/json_format_test.cpp
     LIBS vistrel_config)
+vistrel_unit_test(utf8_tests SOURCES tests/unit/utf8_test.cpp LIBS vistrel_utf8)
 vistrel_unit_test(i18n_tests
     SOURCES tests/unit/i18n_test.cpp tests/unit/locale_tables_test.cpp
     LIBS vistrel_i18n)

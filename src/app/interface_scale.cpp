@@ -4,26 +4,10 @@
 #include <climits>
 #include <cstdint>
 
+#include "core/json_values.hpp"
+
 namespace vistrel {
 namespace {
-
-std::optional<int> json_int(const Json& value) {
-    if (!value.is_number_integer()) {
-        return std::nullopt;
-    }
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(INT_MAX)) {
-            return std::nullopt;
-        }
-        return static_cast<int>(number);
-    }
-    const auto number = value.get<std::int64_t>();
-    if (number < INT_MIN || number > INT_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(number);
-}
 
 int floor_half(long long value) {
     return static_cast<int>(value >= 0 ? value / 2 : -((-value + 1) / 2));

@@ -5,12 +5,11 @@
 // back safely. No Tk and no X here, so the edges are unit-tested; the windows
 // themselves are moved in control_placement.cpp.
 
-#include <limits>
 #include <optional>
 #include <vector>
 
 #include "app/interface_scale.hpp"
-#include "core/json_format.hpp"
+#include "core/json_values.hpp"
 #include "core/monitor.hpp"
 
 namespace vistrel {
@@ -47,21 +46,7 @@ inline std::optional<Point> stored_position(const Json& value) {
     }
     const auto coordinate = [&](const char* key) -> std::optional<int> {
         const auto it = value.find(key);
-        if (it == value.end() || !it->is_number_integer()) {
-            return std::nullopt;
-        }
-        if (it->is_number_unsigned()) {
-            const auto v = it->get<unsigned long long>();
-            if (v > static_cast<unsigned long long>(std::numeric_limits<int>::max())) {
-                return std::nullopt;
-            }
-            return static_cast<int>(v);
-        }
-        const auto v = it->get<long long>();
-        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-            return std::nullopt;
-        }
-        return static_cast<int>(v);
+        return it == value.end() ? std::nullopt : json_int(*it);
     };
     const auto x = coordinate("x");
     const auto y = coordinate("y");

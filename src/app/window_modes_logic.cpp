@@ -10,30 +10,13 @@
 
 #include "app/playlist_label.hpp"
 
+#include "core/json_values.hpp"
+
 namespace vistrel {
 namespace {
 
 int clamp_to_int(long long value) {
     return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
-// A whole number that fits an int, or nothing (reals, text, huge values).
-std::optional<int> json_index(const Json& value) {
-    if (!value.is_number_integer()) {
-        return std::nullopt;
-    }
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(INT_MAX)) {
-            return std::nullopt;
-        }
-        return static_cast<int>(number);
-    }
-    const auto number = value.get<std::int64_t>();
-    if (number < INT_MIN || number > INT_MAX) {
-        return std::nullopt;
-    }
-    return static_cast<int>(number);
 }
 
 Rect bounds_of(const Monitor& m) {
@@ -74,7 +57,7 @@ Rect fullscreen_bounds(const Json& monitors_setting, const MonitorManager& monit
         const Json selected =
             list_it != settings.end() && list_it->is_array() ? *list_it : Json::array({0});
         // An entry that is no whole number names no monitor.
-        const std::optional<int> index = selected.empty() ? 0 : json_index(selected.front());
+        const std::optional<int> index = selected.empty() ? 0 : json_int(selected.front());
         if (index) {
             if (const auto monitor = monitors.get_monitor_by_index(*index)) {
                 return bounds_of(*monitor);

@@ -1,5 +1,7 @@
 #include "core/json_format.hpp"
 
+#include "core/utf8.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,47 +30,13 @@ void append_u_escape(std::string& out, std::uint32_t unit) {
     throw std::invalid_argument(message);
 }
 
-// Decodes one code point starting at `i` and moves `i` past it. Rejects what
-// strict UTF-8 rejects: stray continuation bytes, overlong forms, surrogates
-// and anything beyond U+10FFFF.
 std::uint32_t decode_utf8(std::string_view text, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int length = 0;
-    std::uint32_t code = 0;
-    std::uint32_t minimum = 0;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        throw_bad_utf8(i, lead);
+    std::size_t bad = 0;
+    const auto code = next_code_point(text, i, &bad);
+    if (!code) {
+        throw_bad_utf8(bad, static_cast<unsigned char>(text[bad]));
     }
-    for (int k = 1; k < length; ++k) {
-        if (i + k >= text.size()) {
-            throw_bad_utf8(i + k - 1, static_cast<unsigned char>(text[i + k - 1]));
-        }
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            throw_bad_utf8(i + k, next);
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        throw_bad_utf8(i, lead);
-    }
-    i += length;
-    return code;
+    return *code;
 }
 
 void append_string(std::string& out, std::string_view text) {

@@ -1,5 +1,7 @@
 #include "core/playlist.hpp"
 
+#include "core/utf8.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -16,53 +18,6 @@ constexpr const char* FOLDER_PLAYLIST_NAME = "Default Playlist";
 
 void print_line(const std::string& line) {
     std::cout << line << std::endl;
-}
-
-// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF),
-// the same rule the settings writer applies: a single file name that breaks
-// it would make every later save of the settings fail.
-bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80;  // bounds of the second byte
-        unsigned char high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;  // overlong
-            if (lead == 0xED)
-                high = 0x9F;  // surrogates
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;  // overlong
-            if (lead == 0xF4)
-                high = 0x8F;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (text.size() - i < static_cast<std::size_t>(length)) {
-            return false;
-        }
-        for (int k = 1; k < length; ++k) {
-            const auto byte = static_cast<unsigned char>(text[i + k]);
-            const unsigned char min = k == 1 ? low : 0x80;
-            const unsigned char max = k == 1 ? high : 0xBF;
-            if (byte < min || byte > max) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
 }
 
 bool has_video_ending(const std::string& name) {

@@ -1,5 +1,7 @@
 #include "platform/autostart_entry.hpp"
 
+#include "core/utf8.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,48 +25,19 @@ std::string code_point_name(char32_t c) {
     return text;
 }
 
-// Walks `text` as strict UTF-8 (no overlong forms, no surrogates, nothing
-// past U+10FFFF) and refuses any C0 or C1 control character or DEL.
+// Refuses text that is not strict UTF-8 and any C0 or C1 control character
+// or DEL.
 void check_characters(const std::string& text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     std::size_t i = 0;
     while (i < text.size()) {
-        const unsigned char lead = byte(i);
-        std::size_t length = 1;
-        char32_t c = lead;
-        char32_t minimum = 0;
-        if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-            minimum = 0x10000;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-            minimum = 0x800;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-            minimum = 0x80;
-        } else if (lead >= 0x80) {
+        const auto c = next_code_point(text, i);
+        if (!c) {
             throw std::invalid_argument("the executable's path is not valid UTF-8");
         }
-        if (i + length > text.size()) {
-            throw std::invalid_argument("the executable's path is not valid UTF-8");
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) {
-                throw std::invalid_argument("the executable's path is not valid UTF-8");
-            }
-            c = (c << 6) | (byte(i + k) & 0x3F);
-        }
-        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            throw std::invalid_argument("the executable's path is not valid UTF-8");
-        }
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        if (*c < 0x20 || (*c >= 0x7F && *c <= 0x9F)) {
             throw std::invalid_argument("the executable's path holds a control character (" +
-                                        code_point_name(c) + ")");
+                                        code_point_name(*c) + ")");
         }
-        i += length;
     }
 }
 
