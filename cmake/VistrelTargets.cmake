@@ -68,7 +68,7 @@ target_link_libraries(vistrel_logo PUBLIC vistrel_tk PRIVATE PkgConfig::MAGICKPP
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
 add_library(vistrel_snapshot STATIC src/app/snapshot_file.cpp)
 target_include_directories(vistrel_snapshot PUBLIC src)
-target_link_libraries(vistrel_snapshot PRIVATE PkgConfig::LIBPNG)
+target_link_libraries(vistrel_snapshot PRIVATE vistrel_paths PkgConfig::LIBPNG)
 
 # ---- libVLC (opened with dlopen at run time; its headers give types only) ----
 add_library(vistrel_vlc STATIC

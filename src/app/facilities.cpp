@@ -1,5 +1,7 @@
 #include "app/facilities.hpp"
 
+#include "core/paths.hpp"
+
 #include <cstdlib>
 
 namespace vistrel {
@@ -20,8 +22,8 @@ std::optional<std::filesystem::path> autostart_dir(const EnvLookup& env) {
         config_home && std::filesystem::path(*config_home).is_absolute()) {
         return std::filesystem::path(*config_home) / "autostart";
     }
-    if (const auto home = env("HOME"); home && std::filesystem::path(*home).is_absolute()) {
-        return std::filesystem::path(*home) / ".config" / "autostart";
+    if (const auto home = user_home_folder(env("HOME"))) {
+        return *home / ".config" / "autostart";
     }
     return std::nullopt;
 }

@@ -33,7 +33,8 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 EnvLookup process_environment();
 
 // $XDG_CONFIG_HOME/autostart when that is an absolute path, else
-// $HOME/.config/autostart when $HOME is absolute; nothing otherwise.
+// <home>/.config/autostart for the user's home folder ($HOME when absolute,
+// else the password database's entry); nothing when there is no home.
 std::optional<std::filesystem::path> autostart_dir(const EnvLookup& env);
 
 }  // namespace vistrel

@@ -1,7 +1,8 @@
 #include "app/snapshot_file.hpp"
 
+#include "core/paths.hpp"
+
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,16 +203,8 @@ bool encode_png(PngSink& sink, const std::uint8_t* rgb, int width, int height) {
 }  // namespace
 
 fs::path home_folder(const std::optional<std::string>& home_variable) {
-    if (home_variable && fs::path(*home_variable).is_absolute()) {
-        return fs::path(*home_variable);
-    }
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    const int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
-    if (error == 0 && found != nullptr && found->pw_dir != nullptr &&
-        fs::path(found->pw_dir).is_absolute()) {
-        return fs::path(found->pw_dir);
+    if (auto home = user_home_folder(home_variable)) {
+        return *home;
     }
     throw SnapshotError("no home folder: $HOME is not an absolute path and user " +
                         std::to_string(::getuid()) + " has no home folder entry");

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace vistrel {
 
@@ -9,5 +11,11 @@ namespace vistrel {
 // the program stays portable. Found through /proc/self/exe; falls back to the
 // current folder if that cannot be read.
 std::filesystem::path program_dir();
+
+// The user's home folder: `home_variable` (the value of $HOME; nullopt when
+// unset) when it is an absolute path, else this user's entry in the password
+// database; nothing when neither names an absolute folder.
+std::optional<std::filesystem::path> user_home_folder(
+    const std::optional<std::string>& home_variable);
 
 }  // namespace vistrel

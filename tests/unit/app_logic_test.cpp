@@ -5,6 +5,7 @@
 #include "app/facilities.hpp"
 #include "app/interface_scale.hpp"
 #include "app/playlist_label.hpp"
+#include "core/paths.hpp"
 
 namespace vistrel {
 namespace {
@@ -149,8 +150,13 @@ TEST(AutostartDir, FollowsTheXdgRules) {
               std::filesystem::path("/h/.config/autostart"));
     EXPECT_EQ(autostart_dir(lookup({{"HOME", "/h"}})),
               std::filesystem::path("/h/.config/autostart"));
-    EXPECT_EQ(autostart_dir(lookup({{"HOME", ""}})), std::nullopt);
-    EXPECT_EQ(autostart_dir(lookup({})), std::nullopt);
+    // Without a usable $HOME the password database names the home folder.
+    const auto passwd_home = user_home_folder(std::nullopt);
+    const auto from_passwd =
+        passwd_home ? std::optional(*passwd_home / ".config" / "autostart") : std::nullopt;
+    EXPECT_EQ(autostart_dir(lookup({{"HOME", ""}})), from_passwd);
+    EXPECT_EQ(autostart_dir(lookup({{"HOME", "relative"}})), from_passwd);
+    EXPECT_EQ(autostart_dir(lookup({})), from_passwd);
 }
 
 }  // namespace
