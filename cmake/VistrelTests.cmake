@@ -12,6 +12,15 @@ target_include_directories(vistrel_test_support PUBLIC tests src)
 target_link_libraries(vistrel_test_support PUBLIC GTest::gtest nlohmann_json::nlohmann_json)
 target_compile_definitions(vistrel_test_support PRIVATE VISTREL_APP_DIR="${VISTREL_APP_DIR}")
 
+# The application object in process: through the real start-up, driven by
+# steps (app_steps), or one object kept for a whole test process
+# (app_harness). Their program folders are copies of the built one.
+add_library(vistrel_app_test_support STATIC
+    tests/support/app_steps.cpp
+    tests/support/app_harness.cpp)
+target_link_libraries(vistrel_app_test_support PUBLIC vistrel_app vistrel_test_support)
+add_dependencies(vistrel_app_test_support vistrel)
+
 # vistrel_unit_test(NAME sources... LIBS libs...): a test binary that needs no
 # display. Its cases run in parallel with everything else.
 function(vistrel_unit_test name)
@@ -135,7 +144,7 @@ vistrel_unit_test(effects_unit_tests
 # The application in process, on a real clip (each test starts Tk once).
 vistrel_display_test(effects_display_tests
     SOURCES tests/display/effects_test.cpp
-    LIBS vistrel_app)
+    LIBS vistrel_app_test_support)
 
 # ---- playback commands and the watchdog ----
 vistrel_unit_test(playback_unit_tests
@@ -143,7 +152,7 @@ vistrel_unit_test(playback_unit_tests
     LIBS vistrel_app_logic)
 vistrel_display_test(playback_display_tests
     SOURCES tests/display/playback_test.cpp
-    LIBS vistrel_app)
+    LIBS vistrel_app_test_support)
 add_dependencies(playback_display_tests vistrel)
 
 # ---- window modes: opacity, corners, full screen, move and resize ----
@@ -153,7 +162,7 @@ vistrel_unit_test(window_modes_unit_tests
 # The application in process on a private two-monitor Xvfb.
 vistrel_display_test(window_modes_display_tests
     SOURCES tests/display/window_modes_test.cpp
-    LIBS vistrel_app PkgConfig::X11)
+    LIBS vistrel_app_test_support PkgConfig::X11)
 
 # ---- control window setting rows, panel colour, monitor choice ----
 vistrel_unit_test(setting_rows_unit_tests
@@ -162,7 +171,7 @@ vistrel_unit_test(setting_rows_unit_tests
 # The application in process (each test starts Tk once).
 vistrel_display_test(setting_rows_display_tests
     SOURCES tests/display/setting_rows_test.cpp
-    LIBS vistrel_app)
+    LIBS vistrel_app_test_support)
 
 # ---- playlist commands ----
 vistrel_unit_test(playlist_commands_unit_tests
@@ -171,7 +180,7 @@ vistrel_unit_test(playlist_commands_unit_tests
 # The application in process with Tk's own choosers (one Tk per process).
 vistrel_display_test(playlist_commands_display_tests
     SOURCES tests/display/playlist_commands_test.cpp
-    LIBS vistrel_app)
+    LIBS vistrel_app_test_support)
 
 # ---- snapshot ----
 vistrel_unit_test(snapshot_unit_tests
@@ -181,7 +190,7 @@ vistrel_unit_test(snapshot_unit_tests
 # process for the snapshot command.
 vistrel_display_test(snapshot_display_tests
     SOURCES tests/display/snapshot_test.cpp
-    LIBS vistrel_app PkgConfig::X11 PkgConfig::LIBPNG)
+    LIBS vistrel_app_test_support PkgConfig::X11 PkgConfig::LIBPNG)
 
 # ---- start at log-in ----
 vistrel_unit_test(autostart_tests
@@ -190,4 +199,4 @@ vistrel_unit_test(autostart_tests
 # The control window's switch, in process.
 vistrel_display_test(autostart_display_tests
     SOURCES tests/display/autostart_test.cpp
-    LIBS vistrel_app)
+    LIBS vistrel_app_test_support)

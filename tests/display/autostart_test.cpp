@@ -6,25 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "app/app.hpp"
-#include "app/startup.hpp"
 #include "core/i18n.hpp"
 #include "platform/autostart_entry.hpp"
+#include "support/app_steps.hpp"
 #include "support/temp_dir.hpp"
 #include "tk/interpreter.hpp"
 
 namespace vistrel {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -56,71 +51,33 @@ void press(DoruVuvuziduzApp& app) {
     app.tk.call({app.startup_btn, "invoke"});
 }
 
-class StartAtLogin : public ::testing::Test {
+class StartAtLogin : public testing::InProcessProgramTest {
   protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
-        fs::copy(fs::path(VISTREL_SOURCE_DIR) / "locales", dir_.path() / "locales",
-                 fs::copy_options::recursive);
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
-            saved_config_home_ = old;
-        }
-        point_config_home_at(config_home_);
-    }
-    void TearDown() override {
-        if (saved_config_home_) {
-            ::setenv("XDG_CONFIG_HOME", saved_config_home_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
-    }
-
-    static void point_config_home_at(const fs::path& folder) {
-        ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-    }
-
     // Runs the program and `check` on the Tk thread once the control window
     // stands, then closes it; the program's exit status. `prepare` may
     // change the environment before the application is built.
     int run(std::function<void(DoruVuvuziduzApp&)> check,
             std::function<void(AppEnvironment&)> prepare = {}) {
-        StartupOptions options;
-        options.program_dir = dir_.path();
-        options.make_app = [&](AppEnvironment environment) {
-            if (prepare) {
-                prepare(environment);
+        const auto checked = [&check](DoruVuvuziduzApp& app) {
+            if (app.window_exists(app.startup_btn)) {
+                check(app);
+            } else {
+                ADD_FAILURE() << "the control window has no start-at-log-in switch";
             }
-            Scheduler& scheduler = *environment.scheduler;
-            auto app = std::make_unique<DoruVuvuziduzApp>(std::move(environment));
-            DoruVuvuziduzApp* running = app.get();
-            scheduler.schedule_after(0ms, [running, &check] {
-                try {
-                    if (running->window_exists(running->startup_btn)) {
-                        check(*running);
-                    } else {
-                        ADD_FAILURE() << "the control window has no start-at-log-in switch";
-                    }
-                } catch (const std::exception& e) {
-                    ADD_FAILURE() << e.what();
-                }
-                running->on_closing();
-            });
-            return app;
         };
-        return run_program("autostart_display_tests", options);
+        return run_steps({{"the start-at-log-in switch", checked, {}}},
+                         {.prepare = std::move(prepare)});
     }
 
-    TempDir dir_;
-    fs::path config_home_ = dir_.path() / "xdg config";
+    fs::path config_home_ = program_.path() / "xdg config";
     fs::path entry_ = config_home_ / "autostart" / "Vistrel_.desktop";
-
-  private:
-    std::optional<std::string> saved_config_home_;
+    testing::ScopedEnvironmentVariable config_home_variable_{"XDG_CONFIG_HOME",
+                                                             config_home_.string()};
 };
 
 TEST_F(StartAtLogin, SwitchWritesAndRemovesTheEntryAndShowsTheStateOnDisk) {
     const std::string exe = fs::read_symlink("/proc/self/exe").string();
-    const fs::path blocker = dir_.write("blocker", "a file where a folder belongs");
+    const fs::path blocker = program_.write("blocker", "a file where a folder belongs");
 
     const int status = run([&](DoruVuvuziduzApp& app) {
         // Built while no entry exists: the translated "off" text.
@@ -136,7 +93,7 @@ TEST_F(StartAtLogin, SwitchWritesAndRemovesTheEntryAndShowsTheStateOnDisk) {
         EXPECT_EQ(look_of(app), off_look(app));
 
         // Any entry already there reads on, so the press turns it off.
-        dir_.write("xdg config/autostart/Vistrel_.desktop", "");
+        program_.write("xdg config/autostart/Vistrel_.desktop", "");
         EXPECT_TRUE(app.is_in_startup());
         press(app);
         EXPECT_FALSE(fs::exists(fs::symlink_status(entry_)));
@@ -144,7 +101,7 @@ TEST_F(StartAtLogin, SwitchWritesAndRemovesTheEntryAndShowsTheStateOnDisk) {
 
         // A folder that cannot be made: one console line, no dialog, and
         // the switch keeps showing off.
-        point_config_home_at(blocker);
+        config_home_variable_.set(blocker.string());
         ::testing::internal::CaptureStdout();
         press(app);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(),
@@ -157,7 +114,7 @@ TEST_F(StartAtLogin, SwitchWritesAndRemovesTheEntryAndShowsTheStateOnDisk) {
 }
 
 TEST_F(StartAtLogin, WithoutTheAutostartFacilityTheSwitchReadsOffAndTouchesNothing) {
-    dir_.write("xdg config/autostart/Vistrel_.desktop", "someone else's");
+    program_.write("xdg config/autostart/Vistrel_.desktop", "someone else's");
 
     const int status = run(
         [&](DoruVuvuziduzApp& app) {

@@ -15,13 +15,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/startup.hpp"
 #include "core/config.hpp"
 #include "core/i18n.hpp"
+#include "support/app_steps.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "tk/interpreter.hpp"
@@ -32,6 +33,7 @@ namespace vistrel {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Step;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -54,28 +56,17 @@ const fs::path& clip() {
     return file;
 }
 
-struct Step {
-    std::string what;
-    std::function<void(DoruVuvuziduzApp&)> action;  // may be empty
-    std::function<bool(DoruVuvuziduzApp&)> until;   // empty: done at once
-    std::chrono::milliseconds settle = 0ms;         // before the first check
-};
-
-class EffectsInProgram : public ::testing::Test {
+class EffectsInProgram : public testing::InProcessProgramTest {
   protected:
     void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
-        fs::copy(fs::path(VISTREL_SOURCE_DIR) / "locales", dir_.path() / "locales",
-                 fs::copy_options::recursive);
-        fs::create_directories(dir_.path() / "videos");
-        fs::copy_file(clip(), dir_.path() / "videos" / "pattern.mp4");
+        ASSERT_NO_FATAL_FAILURE(InProcessProgramTest::SetUp());
+        fs::create_directories(program_.videos());
+        fs::copy_file(clip(), program_.videos() / "pattern.mp4");
     }
 
     void write_settings(Json filters) {
-        const Json settings = {{"version", "2.1"},
-                               {"video_folder", (dir_.path() / "videos").string()},
-                               {"filters", std::move(filters)}};
-        dir_.write("config/settings.json", settings.dump(4));
+        program_.write_settings(
+            {{"video_folder", program_.videos().string()}, {"filters", std::move(filters)}});
     }
 
     // Mean HSL saturation (0..1) of the wallpaper left of the control
@@ -96,7 +87,7 @@ class EffectsInProgram : public ::testing::Test {
             ADD_FAILURE() << "no free part of the wallpaper to look at";
             return -1.0;
         }
-        const std::string shot = (dir_.path() / "shot.png").string();
+        const std::string shot = (program_.path() / "shot.png").string();
         const std::string region = std::to_string(w) + "x" + std::to_string(h) + "+" +
                                    std::to_string(x) + "+" + std::to_string(y);
         testing::run_tool({"import", "-window", "root", "-crop", region, shot});
@@ -113,67 +104,18 @@ class EffectsInProgram : public ::testing::Test {
     // Runs the program with `steps` and returns its exit status. `prepare`
     // may change the environment before the application is built.
     int run(std::vector<Step> steps, std::function<void(AppEnvironment&)> prepare = {}) {
-        steps_ = std::move(steps);
-        StartupOptions options;
-        options.program_dir = dir_.path();
-        options.make_app = [this, prepare](AppEnvironment environment) {
-            if (prepare) {
-                prepare(environment);
-            }
-            Scheduler& scheduler = *environment.scheduler;
-            auto app = std::make_unique<DoruVuvuziduzApp>(std::move(environment));
-            start_step(scheduler, *app, 0);
-            return app;
+        const auto last_seen = [this] {
+            std::ostringstream seen;
+            seen << "saturation last seen: " << last_saturation_;
+            return seen.str();
         };
-        return run_program("effects_display_tests", options);
+        // Every check takes a screen shot.
+        return run_steps(
+            std::move(steps),
+            {.prepare = std::move(prepare), .poll_every = 250ms, .last_seen = last_seen});
     }
 
-    TempDir dir_;
     double last_saturation_ = -1.0;
-
-  private:
-    void start_step(Scheduler& scheduler, DoruVuvuziduzApp& app, std::size_t index) {
-        if (index == steps_.size()) {
-            app.on_closing();
-            return;
-        }
-        const Step& step = steps_[index];
-        try {
-            if (step.action) {
-                step.action(app);
-            }
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << step.what << ": " << e.what();
-        }
-        const auto deadline = scheduler.now() + step.settle + 10s;
-        scheduler.schedule_after(step.settle + 100ms, [this, &scheduler, &app, index, deadline] {
-            poll_step(scheduler, app, index, deadline);
-        });
-    }
-
-    void poll_step(Scheduler& scheduler, DoruVuvuziduzApp& app, std::size_t index,
-                   Scheduler::Clock::time_point deadline) {
-        const Step& step = steps_[index];
-        bool done = true;
-        try {
-            done = !step.until || step.until(app);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << step.what << ": " << e.what();
-        }
-        if (!done && scheduler.now() < deadline) {
-            scheduler.schedule_after(250ms, [this, &scheduler, &app, index, deadline] {
-                poll_step(scheduler, app, index, deadline);
-            });
-            return;
-        }
-        if (!done) {
-            ADD_FAILURE() << "not reached in time: " << step.what
-                          << " (saturation last seen: " << last_saturation_ << ")";
-        }
-        start_step(scheduler, app, index + 1);
-    }
-
-    std::vector<Step> steps_;
 };
 
 Json stored_filters(DoruVuvuziduzApp& app) {

@@ -26,14 +26,13 @@
 #include "core/i18n.hpp"
 #include "core/json_format.hpp"
 #include "core/playlist.hpp"
+#include "support/app_harness.hpp"
 #include "support/process.hpp"
 #include "support/program_folder.hpp"
 #include "support/test_clips.hpp"
 #include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
-#include "tk/timer_queue.hpp"
 #include "ui/timeline.hpp"
-#include "vlc/libvlc_api.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {
@@ -48,69 +47,11 @@ namespace fs = std::filesystem;
 using testing::pump_for;
 using testing::pump_until;
 
-// One application object serves every in-process test (one Tk main window
-// per process). Never deleted: the process ends with libVLC's threads still
-// there, as the program does.
-struct Harness {
-    testing::ProgramFolder dir;
-    tk::Interpreter* tk = nullptr;
-    DoruVuvuziduzApp* app = nullptr;
-
-    Harness() {
-        set_locales_dir(dir.path() / "locales");
-        tk = new tk::Interpreter("playback_tests");
-        tk->call({"wm", "withdraw", "."});
-        tk->call({"update", "idletasks"});
-        AppEnvironment environment;
-        environment.tk = tk;
-        environment.scheduler = new tk::TimerQueue();
-        environment.libvlc = vlc::load_libvlc(dir.path()).api;
-        environment.program_dir = dir.path();
-        app = new DoruVuvuziduzApp(std::move(environment));
-    }
-
-    // A new folder under the harness's own with copies of `source` (the
-    // 2 s clip unless given).
-    fs::path folder(const std::string& name, const std::vector<std::string>& clips,
-                    const fs::path& source = {}) {
-        const fs::path path = dir.path() / name;
-        fs::create_directories(path);
-        for (const std::string& clip : clips) {
-            fs::copy_file(source.empty() ? test_clip(ClipKind::Short) : source, path / clip,
-                          fs::copy_options::overwrite_existing);
-        }
-        return path;
-    }
-};
-
-Harness* the_harness = nullptr;
-
-Harness& harness() {
-    if (the_harness == nullptr) {
-        the_harness = new Harness();
-    }
-    return *the_harness;
-}
-
-// The player stops before the process ends, as at shutdown, so that no
-// libVLC thread draws into a window that exit is tearing down.
-class StopPlaybackAtExit : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        if (the_harness != nullptr) {
-            the_harness->app->player->stop();
-        }
-    }
-};
-[[maybe_unused]] const auto* const stop_playback_at_exit =
-    ::testing::AddGlobalTestEnvironment(new StopPlaybackAtExit);
-
-class AppPlayback : public ::testing::Test {
+// Every test uses the process's one application object.
+class AppPlayback : public testing::AppHarnessTest {
   protected:
     void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
-        h = &harness();
-        app = h->app;
+        ASSERT_NO_FATAL_FAILURE(AppHarnessTest::SetUp());
         app->playlist_manager->set_shuffle(false);
         app->playlist_manager->set_repeat_mode(RepeatMode::ALL);
         if (app->video_layer_hidden) {
@@ -131,9 +72,6 @@ class AppPlayback : public ::testing::Test {
     std::string row_widget(const std::string& row, const std::string& name) {
         return app->ctrl_win + ".border.main.content." + row + "." + name;
     }
-
-    Harness* h = nullptr;
-    DoruVuvuziduzApp* app = nullptr;
 };
 
 TEST_F(AppPlayback, AFolderPlaysInOrderWhileTheSeekBarFollowsThePlayer) {
@@ -221,8 +159,7 @@ TEST_F(AppPlayback, UnplayableAndOddlyNamedFilesNeitherCrashNorStopTheWatchdog) 
 }
 
 TEST_F(AppPlayback, PauseAndTheHiddenVideoLayerFollowTheDocumentedSteps) {
-    app->load_video_folder(
-        h->folder("pause", {"p.mp4"}, testing::test_clip(testing::ClipKind::EightSecond)).string());
+    app->load_video_folder(h->folder("pause", {"p.mp4"}, ClipKind::EightSecond).string());
     ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
     const std::string pause_button = row_widget("transport", "pause");
     const std::string hide_button = row_widget("transport", "hide_video");
@@ -251,8 +188,7 @@ TEST_F(AppPlayback, PauseAndTheHiddenVideoLayerFollowTheDocumentedSteps) {
 }
 
 TEST_F(AppPlayback, VolumeMuteAndSpeedReachThePlayerTheLabelsAndTheSettings) {
-    app->load_video_folder(
-        h->folder("sound", {"s.mp4"}, testing::test_clip(testing::ClipKind::EightSecond)).string());
+    app->load_video_folder(h->folder("sound", {"s.mp4"}, ClipKind::EightSecond).string());
     ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
     if (app->is_muted) {
         app->toggle_mute();
@@ -306,9 +242,7 @@ TEST_F(AppPlayback, VolumeMuteAndSpeedReachThePlayerTheLabelsAndTheSettings) {
 }
 
 TEST_F(AppPlayback, PlaylistRowSwitchesChangeTheirTextsAndTheVideoLabel) {
-    app->load_video_folder(
-        h->folder("switches", {"k.mp4"}, testing::test_clip(testing::ClipKind::EightSecond))
-            .string());
+    app->load_video_folder(h->folder("switches", {"k.mp4"}, ClipKind::EightSecond).string());
     const std::string shuffle = row_widget("playlist_row", "shuffle");
     const std::string repeat = row_widget("playlist_row", "repeat");
     EXPECT_EQ(text_of(shuffle), t("shuffle_off"));
@@ -377,8 +311,7 @@ TEST_F(AppPlayback, TheFolderButtonAsksForAFolderAndACancelChangesNothing) {
 }
 
 TEST_F(AppPlayback, ASeekIntoTheLastMomentsSwitchesTheEffectsOffUntilTheNextVideo) {
-    const fs::path folder =
-        h->folder("seek", {"s1.mp4", "s2.mp4"}, testing::test_clip(testing::ClipKind::EightSecond));
+    const fs::path folder = h->folder("seek", {"s1.mp4", "s2.mp4"}, ClipKind::EightSecond);
     app->load_video_folder(folder.string());
     ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }, 3s));
     app->on_timeline_seek(500);

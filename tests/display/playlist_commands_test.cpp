@@ -28,13 +28,11 @@
 #include "core/config.hpp"
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
+#include "support/app_harness.hpp"
 #include "support/process.hpp"
-#include "support/temp_dir.hpp"
 #include "support/test_clips.hpp"
 #include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
-#include "tk/timer_queue.hpp"
-#include "vlc/libvlc_api.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {
@@ -44,81 +42,12 @@ using namespace std::chrono_literals;
 using testing::ClipKind;
 using testing::pump_for;
 using testing::pump_until;
-using testing::TempDir;
-using testing::test_clip;
 namespace fs = std::filesystem;
 
 // Tk's choosers are children of the root window with fixed names; they are
 // withdrawn, not destroyed, when they close.
 const std::string FILE_CHOOSER = ".__tk_filedialog";
 const std::string FOLDER_CHOOSER = ".__tk_choosedir";
-
-// One application object serves every test (one Tk main window per
-// process). Never deleted: the process ends with libVLC's threads still
-// there, as the program does.
-struct Harness {
-    TempDir dir;
-    tk::Interpreter* tk = nullptr;
-    DoruVuvuziduzApp* app = nullptr;
-
-    Harness() {
-        for (const char* sub : {"locales", "assets", "templates"}) {
-            fs::copy(fs::path(VISTREL_SOURCE_DIR) / sub, dir.path() / sub,
-                     fs::copy_options::recursive);
-        }
-        set_locales_dir(dir.path() / "locales");
-        tk = new tk::Interpreter("playlist_commands_tests");
-        tk->call({"wm", "withdraw", "."});
-        tk->call({"update", "idletasks"});
-        AppEnvironment environment;
-        environment.tk = tk;
-        environment.scheduler = new tk::TimerQueue();
-        environment.libvlc = vlc::load_libvlc(dir.path()).api;
-        environment.program_dir = dir.path();
-        app = new DoruVuvuziduzApp(std::move(environment));
-    }
-
-    // A new folder under the harness's own holding `files`: names ending in
-    // ".txt" get a line of text, names ending in '/' become sub-folders, all
-    // others a copy of `clip`.
-    fs::path folder(const std::string& name, const std::vector<std::string>& files,
-                    ClipKind clip = ClipKind::Short) {
-        const fs::path path = dir.path() / name;
-        fs::create_directories(path);
-        for (const std::string& file : files) {
-            if (file.ends_with("/")) {
-                fs::create_directories(path / file);
-            } else if (file.ends_with(".txt")) {
-                dir.write(name + "/" + file, "not a video\n");
-            } else {
-                fs::copy_file(test_clip(clip), path / file, fs::copy_options::overwrite_existing);
-            }
-        }
-        return path;
-    }
-};
-
-Harness* the_harness = nullptr;
-
-Harness& harness() {
-    if (the_harness == nullptr) {
-        the_harness = new Harness();
-    }
-    return *the_harness;
-}
-
-// The player stops before the process ends, as at shutdown, so that no
-// libVLC thread draws into a window that exit is tearing down.
-class StopPlaybackAtExit : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        if (the_harness != nullptr) {
-            the_harness->app->player->stop();
-        }
-    }
-};
-[[maybe_unused]] const auto* const stop_playback_at_exit =
-    ::testing::AddGlobalTestEnvironment(new StopPlaybackAtExit);
 
 // Plays the user's part in one of Tk's modal choosers. Each action runs on a
 // timer once the chooser shows; an action returning false runs again 100 ms
@@ -198,12 +127,11 @@ class ChooserAnswer {
     std::shared_ptr<State> state_;
 };
 
-class PlaylistCommands : public ::testing::Test {
+// Every test uses the process's one application object.
+class PlaylistCommands : public testing::AppHarnessTest {
   protected:
     void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
-        h = &harness();
-        app = h->app;
+        ASSERT_NO_FATAL_FAILURE(AppHarnessTest::SetUp());
         tk = h->tk;
         // Every test starts from an empty default playlist with nothing
         // playing, as before the first folder is ever chosen.
@@ -272,8 +200,6 @@ class PlaylistCommands : public ::testing::Test {
                 stored_current(), app->last_video_transition_time};
     }
 
-    Harness* h = nullptr;
-    DoruVuvuziduzApp* app = nullptr;
     tk::Interpreter* tk = nullptr;
 };
 

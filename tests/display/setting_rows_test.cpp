@@ -23,26 +23,19 @@
 
 #include "app/app.hpp"
 #include "app/interface_scale.hpp"
-#include "app/startup.hpp"
 #include "core/config.hpp"
 #include "core/i18n.hpp"
+#include "support/app_steps.hpp"
 #include "support/process.hpp"
 #include "support/program_probe.hpp"
-#include "support/temp_dir.hpp"
 #include "tk/interpreter.hpp"
 
 namespace vistrel {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TempDir;
+using testing::Step;
 namespace fs = std::filesystem;
-
-struct Step {
-    std::string what;
-    std::function<void(DoruVuvuziduzApp&)> action;  // may be empty
-    std::function<bool(DoruVuvuziduzApp&)> until;   // empty: done at once
-};
 
 // Monitors as the test wants them, inside the server's one 1920x1080 screen
 // or beyond it: the application only computes with them.
@@ -58,85 +51,23 @@ class FakeMonitors final : public MonitorSource {
     std::vector<SourceMonitor> monitors_;
 };
 
-class SettingRowsInProgram : public ::testing::Test {
+class SettingRowsInProgram : public testing::InProcessProgramTest {
   protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
-        fs::copy(fs::path(VISTREL_SOURCE_DIR) / "locales", dir_.path() / "locales",
-                 fs::copy_options::recursive);
-    }
-
-    void write_settings(Json values) {
-        values["version"] = "2.1";
-        dir_.write("config/settings.json", values.dump(4));
-    }
-    Json saved_settings() const {
-        return Json::parse(TempDir::read(dir_.path() / "config" / "settings.json"));
-    }
+    void write_settings(const Json& values) { program_.write_settings(values); }
+    Json saved_settings() const { return program_.settings(); }
 
     // Runs the program with `steps` and returns its exit status.
     int run(std::vector<Step> steps, std::vector<SourceMonitor> monitors = {}) {
-        steps_ = std::move(steps);
-        StartupOptions options;
-        options.program_dir = dir_.path();
-        options.make_app = [this, monitors](AppEnvironment environment) {
-            if (!monitors.empty()) {
+        testing::StepsOptions options;
+        if (!monitors.empty()) {
+            options.prepare = [monitors](AppEnvironment& environment) {
                 environment.monitor_source = [monitors] {
                     return std::make_unique<FakeMonitors>(monitors);
                 };
-            }
-            Scheduler& scheduler = *environment.scheduler;
-            auto app = std::make_unique<DoruVuvuziduzApp>(std::move(environment));
-            start_step(scheduler, *app, 0);
-            return app;
-        };
-        return run_program("setting_rows_display_tests", options);
+            };
+        }
+        return run_steps(std::move(steps), std::move(options));
     }
-
-    TempDir dir_;
-
-  private:
-    void start_step(Scheduler& scheduler, DoruVuvuziduzApp& app, std::size_t index) {
-        if (index == steps_.size()) {
-            app.on_closing();
-            return;
-        }
-        const Step& step = steps_[index];
-        try {
-            if (step.action) {
-                step.action(app);
-            }
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << step.what << ": " << e.what();
-        }
-        const auto deadline = scheduler.now() + 10s;
-        scheduler.schedule_after(100ms, [this, &scheduler, &app, index, deadline] {
-            poll_step(scheduler, app, index, deadline);
-        });
-    }
-
-    void poll_step(Scheduler& scheduler, DoruVuvuziduzApp& app, std::size_t index,
-                   Scheduler::Clock::time_point deadline) {
-        const Step& step = steps_[index];
-        bool done = true;
-        try {
-            done = !step.until || step.until(app);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << step.what << ": " << e.what();
-        }
-        if (!done && scheduler.now() < deadline) {
-            scheduler.schedule_after(100ms, [this, &scheduler, &app, index, deadline] {
-                poll_step(scheduler, app, index, deadline);
-            });
-            return;
-        }
-        if (!done) {
-            ADD_FAILURE() << "not reached in time: " << step.what;
-        }
-        start_step(scheduler, app, index + 1);
-    }
-
-    std::vector<Step> steps_;
 };
 
 std::string option(DoruVuvuziduzApp& app, const std::string& widget, const char* name) {

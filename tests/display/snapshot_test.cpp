@@ -23,10 +23,10 @@
 
 #include "app/app.hpp"
 #include "app/snapshot_file.hpp"
-#include "app/startup.hpp"
 #include "core/i18n.hpp"
 #include "core/scheduler.hpp"
 #include "platform/screen_capture.hpp"
+#include "support/app_steps.hpp"
 #include "support/private_xvfb.hpp"
 #include "support/process.hpp"
 #include "support/program_probe.hpp"
@@ -243,56 +243,21 @@ std::vector<fs::path> files_below(const fs::path& folder) {
     return files;
 }
 
-class SnapshotInProgram : public ::testing::Test {
+class SnapshotInProgram : public testing::InProcessProgramTest {
   protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "display tests need $DISPLAY";
-        fs::copy(fs::path(VISTREL_SOURCE_DIR) / "locales", program_.path() / "locales",
-                 fs::copy_options::recursive);
-        const char* home = std::getenv("HOME");
-        if (home != nullptr) {
-            saved_home_ = home;
-        }
-        ::setenv("HOME", home_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_home_) {
-            ::setenv("HOME", saved_home_->c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
-        }
-    }
-
-    // Runs the program, calls `action` on the Tk thread once it is up, and
-    // closes it right after.
+    // Runs the program, calls `action` on the Tk thread once it is up and
+    // has settled (300 ms), and closes it right after.
     void run(std::function<void(DoruVuvuziduzApp&)> action,
              std::function<void(AppEnvironment&)> prepare = {}) {
-        StartupOptions options;
-        options.program_dir = program_.path();
-        options.make_app = [&](AppEnvironment environment) {
-            if (prepare) {
-                prepare(environment);
-            }
-            Scheduler& scheduler = *environment.scheduler;
-            auto app = std::make_unique<DoruVuvuziduzApp>(std::move(environment));
-            DoruVuvuziduzApp* raw = app.get();
-            scheduler.schedule_after(300ms, [&action, raw] {
-                try {
-                    action(*raw);
-                } catch (const std::exception& e) {
-                    ADD_FAILURE() << e.what();
-                }
-                raw->on_closing();
-            });
-            return app;
-        };
-        EXPECT_EQ(run_program("snapshot_display_tests", options), 0);
+        EXPECT_EQ(run_steps({{"the program settles", {}, {}, 200ms},
+                             {"the snapshot command", std::move(action), {}}},
+                            {.prepare = std::move(prepare)}),
+                  0);
     }
 
     std::vector<std::string> log_lines_starting(const std::string& prefix) const {
         std::vector<std::string> found;
-        for (const std::string& line :
-             testing::startup_log_messages(program_.path() / "startup.log")) {
+        for (const std::string& line : program_.log_messages()) {
             if (line.rfind(prefix, 0) == 0) {
                 found.push_back(line);
             }
@@ -300,9 +265,8 @@ class SnapshotInProgram : public ::testing::Test {
         return found;
     }
 
-    TempDir program_;
     TempDir home_;
-    std::optional<std::string> saved_home_;
+    testing::ScopedEnvironmentVariable home_variable_{"HOME", home_.path().string()};
 };
 
 // The ids of the windows titled exactly `title`.

@@ -30,14 +30,13 @@
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
 #include "platform/x11_window.hpp"
+#include "support/app_harness.hpp"
 #include "support/private_xvfb.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_clips.hpp"
 #include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
-#include "tk/timer_queue.hpp"
-#include "vlc/libvlc_api.hpp"
 #include "vlc/player.hpp"
 
 #include <X11/Xatom.h>
@@ -101,86 +100,34 @@ const std::string& two_monitor_display() {
     return display;
 }
 
-struct Harness {
-    TempDir dir;
-    tk::Interpreter* tk = nullptr;
-    DoruVuvuziduzApp* app = nullptr;
-    std::string failure;  // why there is no application object
-
-    Harness() {
-        const std::string& display = two_monitor_display();
-        if (display.empty()) {
-            failure = "no Xvfb with two monitors";
-            return;
-        }
-        // Tk, the monitor source and xdotool all follow $DISPLAY.
-        setenv("DISPLAY", display.c_str(), 1);
-        try {
-            start();
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-    }
-
-    void start() {
-        for (const char* sub : {"locales", "assets", "templates"}) {
-            fs::copy(fs::path(VISTREL_SOURCE_DIR) / sub, dir.path() / sub,
-                     fs::copy_options::recursive);
-        }
-        set_locales_dir(dir.path() / "locales");
-        fs::create_directories(dir.path() / "videos");
-        fs::copy_file(testing::test_clip(testing::ClipKind::EightSecond),
-                      dir.path() / "videos" / "clip.mp4");
-        dir.write("config/settings.json",
-                  Json{{"version", "2.1"}, {"opacity", 0.95}, {"corner_radius", 0}}.dump(4));
-
-        // As the program starts: an invisible root whose wrapper exists.
-        tk = new tk::Interpreter("window_modes_tests");
-        _XDisplay* const x = Tk_Display(Tk_MainWindow(tk->raw()));
-        platform::install_x_error_handler(x);
-        tk->call({"wm", "withdraw", "."});
-        tk->call({"update", "idletasks"});
-        tk->call({"wm", "attributes", ".", "-alpha", 0.0});
-
-        AppEnvironment environment;
-        environment.tk = tk;
-        environment.scheduler = new tk::TimerQueue();
-        environment.facilities.windows = platform::windows_available(x);
-        environment.libvlc = vlc::load_libvlc(dir.path()).api;
-        environment.program_dir = dir.path();
-        app = new DoruVuvuziduzApp(std::move(environment));
-        // The wallpaper's first click-through (after 200 ms) is behind us.
-        pump_for(400ms);
-    }
-};
-
-Harness* the_harness = nullptr;
-
-Harness& harness() {
-    if (the_harness == nullptr) {
-        the_harness = new Harness();
-    }
-    return *the_harness;
-}
-
-// No libVLC thread may draw into a window while the process ends.
-class StopPlaybackAtExit : public ::testing::Environment {
-  public:
-    void TearDown() override {
-        if (the_harness != nullptr && the_harness->app != nullptr) {
-            the_harness->app->player->stop();
-        }
-    }
-};
-[[maybe_unused]] const auto* const stop_playback_at_exit =
-    ::testing::AddGlobalTestEnvironment(new StopPlaybackAtExit);
-
-class WindowModes : public ::testing::Test {
+class WindowModes : public testing::AppHarnessTest {
   protected:
+    // The process's one application object on that server, started as the
+    // program starts it.
+    testing::AppHarnessOptions harness_options() const override {
+        testing::AppHarnessOptions options;
+        options.display = [] {
+            const std::string& display = two_monitor_display();
+            if (display.empty()) {
+                throw std::runtime_error("no Xvfb with two monitors");
+            }
+            return display;
+        };
+        options.prepare_folder = [](testing::ProgramFolder& folder) {
+            folder.add_video("clip.mp4", testing::ClipKind::EightSecond);
+            folder.write_settings({{"opacity", 0.95}, {"corner_radius", 0}});
+        };
+        options.prepare = [](AppEnvironment& environment) {
+            environment.facilities.windows =
+                platform::windows_available(Tk_Display(Tk_MainWindow(environment.tk->raw())));
+        };
+        // The wallpaper's first click-through (after 200 ms) is behind us.
+        options.settle = 400ms;
+        return options;
+    }
+
     void SetUp() override {
-        h = &harness();
-        ASSERT_EQ(h->failure, "");
-        app = h->app;
+        ASSERT_NO_FATAL_FAILURE(AppHarnessTest::SetUp());
         if (app->is_resize_mode) {
             app->toggle_resize_mode();
         }
@@ -300,9 +247,6 @@ class WindowModes : public ::testing::Test {
                           std::to_string(rect.x) + "+" + std::to_string(rect.y)});
         ASSERT_EQ(app->root_rect(), rect);
     }
-
-    Harness* h = nullptr;
-    DoruVuvuziduzApp* app = nullptr;
 };
 
 bool contains(const Rect& r, std::pair<int, int> point) {
