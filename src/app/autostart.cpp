@@ -45,7 +45,8 @@ void DoruVuvuziduzApp::set_startup(bool enable) {
         const auto dir = autostart_dir(process_environment());
         if (!dir) {
             throw std::runtime_error(
-                "no autostart folder: neither XDG_CONFIG_HOME nor HOME is an absolute path");
+                "no autostart folder: XDG_CONFIG_HOME is not an absolute path and no home "
+                "folder is known");
         }
         if (enable) {
             platform::autostart::enable(*dir, running_executable());
