@@ -5,6 +5,7 @@ add_library(vistrel_test_support STATIC
     tests/support/temp_dir.cpp
     tests/support/process.cpp
     tests/support/private_xvfb.cpp
+    tests/support/pointer.cpp
     tests/support/program_folder.cpp
     tests/support/program_probe.cpp
     tests/support/test_clips.cpp)

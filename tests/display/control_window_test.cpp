@@ -19,6 +19,7 @@
 #include "core/json_format.hpp"
 #include "core/monitor.hpp"
 #include "platform/randr_monitor_source.hpp"
+#include "support/pointer.hpp"
 #include "support/process.hpp"
 #include "support/program_folder.hpp"
 #include "support/program_probe.hpp"
@@ -205,22 +206,6 @@ std::pair<int, int> centre(const Rect& r) {
     return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
-// Presses button 1 at `from`, moves the pointer in steps to `to` with the
-// button held and releases it there.
-void press_drag_release(std::pair<int, int> from, std::pair<int, int> to) {
-    std::vector<std::string> argv = {
-        "xdotool",   "mousemove", std::to_string(from.first), std::to_string(from.second),
-        "mousedown", "1"};
-    constexpr int steps = 16;
-    for (int i = 1; i <= steps; ++i) {
-        argv.insert(argv.end(),
-                    {"mousemove", std::to_string(from.first + (to.first - from.first) * i / steps),
-                     std::to_string(from.second + (to.second - from.second) * i / steps)});
-    }
-    argv.insert(argv.end(), {"mouseup", "1"});
-    ASSERT_EQ(run_tool(argv), 0);
-}
-
 class RunningProgram : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -343,7 +328,7 @@ TEST_F(ControlWindow, StartsCentredAndDragsOnlyByTheFreePartOfTheTitleBar) {
                 break;
         }
         const std::pair<int, int> to = {c.to_left_edge ? 5 : from.first + c.dx, from.second + c.dy};
-        press_drag_release(from, to);
+        ASSERT_TRUE(testing::press_drag_release(from, to));
         const Rect expected =
             c.moves ? Rect{before->x + to.first - from.first, before->y + to.second - from.second,
                            before->width, before->height}

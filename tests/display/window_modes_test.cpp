@@ -31,6 +31,7 @@
 #include "core/playlist.hpp"
 #include "platform/x11_window.hpp"
 #include "support/app_harness.hpp"
+#include "support/pointer.hpp"
 #include "support/private_xvfb.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -258,28 +259,6 @@ std::pair<int, int> centre(const Rect& r) {
     return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
-void pointer_to(std::pair<int, int> point) {
-    ASSERT_EQ(run_tool({"xdotool", "mousemove", std::to_string(point.first),
-                        std::to_string(point.second)}),
-              0);
-}
-
-// Presses button 1 at `from`, moves the pointer in steps to `to` with the
-// button held and releases it there.
-void press_drag_release(std::pair<int, int> from, std::pair<int, int> to) {
-    std::vector<std::string> argv = {
-        "xdotool",   "mousemove", std::to_string(from.first), std::to_string(from.second),
-        "mousedown", "1"};
-    constexpr int steps = 12;
-    for (int i = 1; i <= steps; ++i) {
-        argv.insert(argv.end(),
-                    {"mousemove", std::to_string(from.first + (to.first - from.first) * i / steps),
-                     std::to_string(from.second + (to.second - from.second) * i / steps)});
-    }
-    argv.insert(argv.end(), {"mouseup", "1"});
-    ASSERT_EQ(run_tool(argv), 0);
-}
-
 TEST_F(WindowModes, OpacityChangesLiveIsStoredAndReachesTheWrapperAfterTheRaise) {
     const struct {
         const char* text;
@@ -491,7 +470,7 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
     for (const auto& zone : zones) {
         SCOPED_TRACE(zone.cursor);
         ASSERT_FALSE(contains(panel, zone.point));
-        pointer_to(zone.point);
+        ASSERT_TRUE(testing::pointer_to(zone.point));
         EXPECT_TRUE(pump_until(
             [&] {
                 return app->tk.call({app->resize_overlay, "cget", "-cursor"}).str() == zone.cursor;
@@ -647,7 +626,8 @@ TEST_F(WindowModes, DragsOnTheOverlayMoveAndResizeByEdgesAndCorners) {
         const auto from = drag.from(before);
         ASSERT_FALSE(contains(panel, from)) << "the press would land on the control window";
         const Rect expected = drag.expected(before);
-        press_drag_release(from, {from.first + drag.dx, from.second + drag.dy});
+        ASSERT_TRUE(
+            testing::press_drag_release(from, {from.first + drag.dx, from.second + drag.dy}, 12));
         // Done once the release arrived, which ends the drag.
         EXPECT_TRUE(pump_until(
             [&] { return app->root_rect() == expected && app->resize_action.empty(); }, 3s))
