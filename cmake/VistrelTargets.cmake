@@ -27,6 +27,7 @@ target_link_libraries(vistrel_playlist PUBLIC vistrel_config)
 add_library(vistrel_platform STATIC
     src/platform/randr_monitor_source.cpp
     src/platform/screen_capture.cpp
+    src/platform/spawn.cpp
     src/platform/window_shape.cpp
     src/platform/x11_window.cpp
     src/platform/x_errors.cpp)
@@ -115,6 +116,7 @@ add_library(vistrel_app STATIC
     src/app/resize_mode.cpp
     src/app/shutdown.cpp
     src/app/snapshot.cpp
+    src/app/stacking.cpp
     src/app/startup.cpp
     src/app/wallpaper.cpp
     src/app/watchdog.cpp

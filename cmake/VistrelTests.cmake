@@ -37,14 +37,22 @@ endfunction()
 # vistrel_display_test(NAME sources... LIBS libs...): a test binary that talks
 # to the X server in $DISPLAY. Display tests share one server and may change
 # its state (monitors, focus, pointer), so they never run at the same time.
+#
+# WM: the binary's cases also belong to the window-manager tier (label `wm`):
+# windows that stack, take the focus or open dialogs behave differently under
+# a window manager and a compositor, so the test script runs these again there.
 function(vistrel_display_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "WM" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vistrel_test_support GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VISTREL_APP_DIR="${VISTREL_APP_DIR}")
-    gtest_discover_tests(${name} PROPERTIES LABELS display RESOURCE_LOCK x_display
+    set(labels display)
+    if(ARG_WM)
+        list(APPEND labels wm)
+    endif()
+    gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" RESOURCE_LOCK x_display
         DISCOVERY_TIMEOUT 30)
 endfunction()
 
@@ -77,6 +85,9 @@ vistrel_display_test(randr_monitor_tests
     LIBS vistrel_platform)
 vistrel_unit_test(window_shape_tests
     SOURCES tests/unit/window_shape_test.cpp
+    LIBS vistrel_platform)
+vistrel_unit_test(spawn_tests
+    SOURCES tests/unit/spawn_test.cpp
     LIBS vistrel_platform)
 vistrel_display_test(x11_window_tests
     SOURCES tests/display/x11_window_test.cpp

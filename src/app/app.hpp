@@ -300,6 +300,11 @@ class DoruVuvuziduzApp {
     void apply_video_filters();
     void toggle_effects_panel();
 
+    // ---- stacking.cpp: the program's own window order ----
+    // Raises the program's windows in their order (wallpaper lowest, then the
+    // control window or mini bar). Call it after raising or mapping any of them.
+    void restack_windows();
+
     // ---- shutdown.cpp ----
     bool closing = false;  // the root is destroyed; later requests do nothing
 

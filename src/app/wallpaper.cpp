@@ -101,16 +101,11 @@ void DoruVuvuziduzApp::make_click_through() {
         const unsigned long top = get_toplevel_hwnd(root);
         platform::set_click_through(d, top, true);
         platform::set_alpha_byte(d, top, platform::opacity_alpha_byte(opacity));
-        platform::raise_topmost(d, top);
-        // The panels go above the wallpaper, the mini bar above both.
-        for (const std::string* window : {&ctrl_win, &mini_bar}) {
-            if (window_exists(*window)) {
-                platform::raise_topmost(d, get_toplevel_hwnd(*window));
-            }
-        }
     } catch (const std::exception& e) {
         std::cout << "Warning: Could not make window click-through: " << e.what() << std::endl;
+        return;
     }
+    restack_windows();
 }
 
 void DoruVuvuziduzApp::apply_corner_radius() {
