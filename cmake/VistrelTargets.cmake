@@ -51,10 +51,15 @@ add_library(vistrel_tk STATIC
 target_include_directories(vistrel_tk PUBLIC src)
 target_link_libraries(vistrel_tk PUBLIC PkgConfig::TCLTK Threads::Threads)
 
-# ---- theme palette, logo, start-up log ----
+# ---- palette, themes, logo, start-up log ----
+# The palette is the widgets' own type: the seek bar and panels use it
+# without depending on the application.
+add_library(vistrel_palette STATIC src/ui/palette.cpp)
+target_include_directories(vistrel_palette PUBLIC src)
+
 add_library(vistrel_theme STATIC src/app/theme.cpp)
 target_include_directories(vistrel_theme PUBLIC src)
-target_link_libraries(vistrel_theme PUBLIC vistrel_config)
+target_link_libraries(vistrel_theme PUBLIC vistrel_config vistrel_palette)
 
 add_library(vistrel_startup_log STATIC src/app/startup_log.cpp)
 target_include_directories(vistrel_startup_log PUBLIC src)
@@ -84,7 +89,7 @@ add_library(vistrel_ui STATIC
     src/ui/effects_panel.cpp
     src/ui/timeline.cpp)
 target_include_directories(vistrel_ui PUBLIC src)
-target_link_libraries(vistrel_ui PUBLIC vistrel_tk vistrel_theme vistrel_config vistrel_i18n)
+target_link_libraries(vistrel_ui PUBLIC vistrel_tk vistrel_palette vistrel_config vistrel_i18n)
 
 # ---- the application object and its start-up ----
 # Pure rules (scale, rectangles, label texts, facility paths): unit-tested

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/theme.hpp"
+#include "ui/palette.hpp"
 #include "core/json_format.hpp"
 #include "tk/command.hpp"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/theme.hpp"
+#include "ui/palette.hpp"
 #include "tk/command.hpp"
 
 namespace vistrel {

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/theme.hpp"
+#include "ui/palette.hpp"
 #include "support/process.hpp"
 #include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
