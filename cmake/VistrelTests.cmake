@@ -219,3 +219,8 @@ vistrel_unit_test(autostart_tests
 vistrel_display_test(autostart_display_tests
     SOURCES tests/display/autostart_test.cpp
     LIBS vistrel_app_test_support)
+
+# ---- interface languages in the control window, with the installed fonts ----
+vistrel_display_test(locale_fit_display_tests WM
+    SOURCES tests/display/locale_fit_test.cpp
+    LIBS vistrel_app_test_support)
