@@ -125,6 +125,22 @@ class Program : public ::testing::Test {
         return ids.empty() ? 0 : ids.back();
     }
 
+    // Waits until video pixels show on `display` (default: $DISPLAY, whose
+    // screen is `screen_width` wide), then lets it play on a little, so the
+    // player has a position past 0. It looks at a strip at the top middle:
+    // above the centred control window and inside a pillarboxed picture.
+    bool wait_until_video_plays(const std::string& display = "", int screen_width = 1920) {
+        const auto env = display.empty() ? testing::current_environment()
+                                         : testing::environment_with("DISPLAY", display);
+        const fs::path shot = folder_.path() / "playing.png";
+        const bool plays = poll_until(15s, [&] {
+            return run_tool({"import", "-window", "root", shot.string()}, 10s, env) == 0 &&
+                   mean_brightness(shot.string(), screen_width / 2 - 200, 0, 400, 20) > 0.1;
+        });
+        std::this_thread::sleep_for(500ms);
+        return plays;
+    }
+
     // Closes the program as a window manager would; returns its wait status.
     std::optional<int> close(unsigned long wallpaper) {
         send_close_request(wallpaper);
@@ -356,6 +372,7 @@ TEST_F(Program, LogOutSignalsEndTheRunAsTheCloseButtonDoesAndSaveThePosition) {
                         {"current_video_time", 0}});
         start();
         ASSERT_NE(wait_until_running(), 0u);
+        ASSERT_TRUE(wait_until_video_plays());
         ASSERT_TRUE(folder_.process().send_signal(c.signal));
         const auto status = folder_.process().wait(15s);
         ASSERT_TRUE(status.has_value());
@@ -382,8 +399,7 @@ TEST_F(Program, LosingTheXServerSavesThePositionBeforeTheProcessEnds) {
     ASSERT_FALSE(server->display().empty());
     ASSERT_TRUE(folder_.start(testing::environment_with("DISPLAY", server->display())).started());
     ASSERT_TRUE(poll_until(15s, [&] { return log_has("media player created"); }));
-    // Past the resume; the video plays on for a while.
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(wait_until_video_plays(server->display(), 1280));
     ASSERT_TRUE(folder_.running());
 
     server.reset();
