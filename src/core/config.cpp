@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -267,6 +268,44 @@ Json migrate(const Json& old) {
     return fresh;
 }
 
+// Plain ASCII, the common case, needs no decoding.
+bool is_valid_text(std::string_view text) {
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii || is_valid_utf8(text);
+}
+
+// Throws std::invalid_argument for what format_settings_json cannot write:
+// text (a string or a member name) that is not valid UTF-8, a binary value.
+// A walk rather than a trial formatting: a 10 000-entry playlist is
+// checked on every change.
+void check_writable(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string:
+            if (!is_valid_text(value.get_ref<const std::string&>())) {
+                throw std::invalid_argument("text that is not valid UTF-8");
+            }
+            return;
+        case Json::value_t::object:
+            for (const auto& [key, member] : value.items()) {
+                if (!is_valid_text(key)) {
+                    throw std::invalid_argument("a member name that is not valid UTF-8");
+                }
+                check_writable(member);
+            }
+            return;
+        case Json::value_t::array:
+            for (const Json& element : value) {
+                check_writable(element);
+            }
+            return;
+        case Json::value_t::binary:
+            throw std::invalid_argument("a binary value");
+        default:
+            return;
+    }
+}
+
 // Whether `key` and `value` have a form in the settings file; when not,
 // says so on the console. One such value in the document would fail every
 // later write of the whole file.
@@ -277,7 +316,7 @@ bool writable(std::initializer_list<std::string> keys, const Json& value) {
                 throw std::invalid_argument("the key is not valid UTF-8");
             }
         }
-        format_settings_json(value);
+        check_writable(value);
         return true;
     } catch (const std::exception& error) {
         std::string path;
