@@ -19,8 +19,13 @@ build-asan: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DVISTREL_SANITIZE=ON >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
-run: build
-	$(BUILD_DIR)/app/vistrel
+# The build's output goes to a log, shown only when the build fails, so the
+# program's own start is what `make run` shows.
+run: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) >$(BUILD_DIR)/build.log 2>&1 || \
+		{ cat $(BUILD_DIR)/build.log; echo "make run: the build failed (log: $(BUILD_DIR)/build.log)"; exit 1; }
+	@$(BUILD_DIR)/app/vistrel
 
 # The whole suite: unit and display tests under a private Xvfb, then the
 # unit tests again in the sanitizer build.

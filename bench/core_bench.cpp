@@ -136,6 +136,18 @@ void BM_WriteSettingsWith10000EntryPlaylist(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteSettingsWith10000EntryPlaylist)->Unit(benchmark::kMillisecond);
 
+// A change of the playlist group as the playlist manager makes it: the
+// store checks that the file can hold the value, then keeps a copy.
+void BM_SetPlaylistsWith10000Entries(benchmark::State& state) {
+    const fs::path program_dir = scratch().path() / "set";
+    ConfigManager config(program_dir, kNoAutoSave);
+    const Json group = playlist_group_of(kVideoCount);
+    for (auto _ : state) {
+        config.set("playlists", group);
+    }
+}
+BENCHMARK(BM_SetPlaylistsWith10000Entries)->Unit(benchmark::kMillisecond);
+
 void BM_FormatSettingsWith10000EntryPlaylist(benchmark::State& state) {
     Json document = ConfigManager::DEFAULT_CONFIG();
     document["playlists"] = playlist_group_of(kVideoCount);

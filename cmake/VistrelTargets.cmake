@@ -46,6 +46,7 @@ add_library(vistrel_tk STATIC
     src/tk/dispatcher.cpp
     src/tk/error_log.cpp
     src/tk/interpreter.cpp
+    src/tk/termination_signals.cpp
     src/tk/timer_queue.cpp
     src/tk/value.cpp)
 target_include_directories(vistrel_tk PUBLIC src)
@@ -119,6 +120,7 @@ add_library(vistrel_app STATIC
     src/app/playback.cpp
     src/app/playlist_commands.cpp
     src/app/resize_mode.cpp
+    src/app/session_end.cpp
     src/app/shutdown.cpp
     src/app/snapshot.cpp
     src/app/stacking.cpp

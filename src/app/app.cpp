@@ -1,5 +1,7 @@
-// Construction of the application object, in the documented order, and the
-// resume of the last folder, video and position.
+// Construction of the application object, each step after the ones it needs
+// (settings before the windows they shape, the player before the video
+// surface it draws into), and the resume of the last folder, video and
+// position.
 
 #include "app/app.hpp"
 
@@ -182,7 +184,7 @@ std::string DoruVuvuziduzApp::command(std::function<void(const std::vector<std::
 }
 
 TimerId DoruVuvuziduzApp::after(int ms, std::function<void()> fn) {
-    return scheduler.schedule_after(std::chrono::milliseconds(ms), [this, fn = std::move(fn)] {
+    return owned_timers.schedule_after(std::chrono::milliseconds(ms), [this, fn = std::move(fn)] {
         if (!closing) {
             fn();
         }

@@ -12,6 +12,7 @@
 // Not here yet (later work): the mini bar, the playlist panel, the help
 // window, the settings pop-up, the hotkey listener and the tray icon.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -62,13 +63,15 @@ struct AppEnvironment {
 
 class DoruVuvuziduzApp {
   public:
-    static constexpr const char* APP_VERSION = VERSION;  // the documented class attribute VERSION
-    // _STARTUP_NAME; the autostart folder (facilities.hpp) stands in for
-    // the documented registry key _STARTUP_KEY.
+    static constexpr const char* APP_VERSION = VERSION;  // the class attribute VERSION
+    // _STARTUP_NAME: the name of the start-at-log-in entry. On Windows it
+    // named a value under the registry key _STARTUP_KEY; here the autostart
+    // folder (facilities.hpp) holds the entry instead.
     static constexpr const char* STARTUP_NAME = "Vistrel_";
 
-    // Builds everything in the documented order; throws on any failure that
-    // the steps do not handle themselves (start-up then shows its box).
+    // Builds everything, each step after the ones it needs (app.cpp); throws
+    // on any failure that the steps do not handle themselves (start-up then
+    // shows its box).
     explicit DoruVuvuziduzApp(AppEnvironment environment);
     ~DoruVuvuziduzApp();
     DoruVuvuziduzApp(const DoruVuvuziduzApp&) = delete;
@@ -300,13 +303,26 @@ class DoruVuvuziduzApp {
     void apply_video_filters();
     void toggle_effects_panel();
 
+    // ---- session_end.cpp: timers the object owns, the end of the session ----
+    // Every timer `after` schedules. Cancelled when the object goes, also
+    // when its constructor fails part-way: their callbacks hold `this`.
+    OwnedTimers owned_timers{scheduler};
+
+    // Stores where playback stands and writes the settings at once, with
+    // every change still waiting for its debounced write. For the end of the
+    // process when the X connection is lost: callable from any thread, uses
+    // no X, never throws; does nothing once shutdown has begun.
+    void save_before_exit() noexcept;
+
     // ---- stacking.cpp: the program's own window order ----
     // Raises the program's windows in their order (wallpaper lowest, then the
     // control window or mini bar). Call it after raising or mapping any of them.
     void restack_windows();
 
     // ---- shutdown.cpp ----
-    bool closing = false;  // the root is destroyed; later requests do nothing
+    // The root is destroyed; later requests do nothing. Atomic: the lost X
+    // connection's last words read it from whichever thread noticed.
+    std::atomic<bool> closing = false;
 
     void on_closing();
 

@@ -193,6 +193,13 @@ FilterApplyTimer::FilterApplyTimer(Scheduler& scheduler, std::optional<TimerId>&
       last_transition_(last_transition),
       hooks_(std::move(hooks)) {}
 
+FilterApplyTimer::~FilterApplyTimer() {
+    if (after_id_) {
+        scheduler_.cancel(*after_id_);
+        after_id_.reset();
+    }
+}
+
 void FilterApplyTimer::restart_debounce() {
     if (after_id_) {
         scheduler_.cancel(*after_id_);

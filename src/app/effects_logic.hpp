@@ -94,6 +94,8 @@ class FilterApplyTimer {
     // the clock's zero when there was none) must outlive this object.
     FilterApplyTimer(Scheduler& scheduler, std::optional<TimerId>& after_id,
                      const Scheduler::Clock::time_point& last_transition, Hooks hooks);
+    // Cancels the kept timer, whose callback refers to this object.
+    ~FilterApplyTimer();
     FilterApplyTimer(const FilterApplyTimer&) = delete;
     FilterApplyTimer& operator=(const FilterApplyTimer&) = delete;
 

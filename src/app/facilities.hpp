@@ -22,8 +22,9 @@ struct Facilities {
     bool registry = false;  // REGISTRY_AVAILABLE
 };
 
-// Unused stand-ins for the documented extended-style constants; the X11
-// layer works with shapes and properties instead.
+// The Windows extended-style values the click-through recipe sets there,
+// kept as names only: the X11 layer works with shapes and properties
+// instead.
 inline constexpr int GWL_EXSTYLE = -20;
 inline constexpr unsigned WS_EX_TRANSPARENT = 0x20;
 inline constexpr unsigned WS_EX_LAYERED = 0x80000;

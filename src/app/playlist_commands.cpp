@@ -6,6 +6,7 @@
 // Adding never starts playback: the current video, its position and a
 // pending play-next choice stay as they were.
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/video_file_types.hpp"
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
+#include "core/utf8.hpp"
 #include "tk/interpreter.hpp"
 
 namespace vistrel {
@@ -110,8 +112,18 @@ void DoruVuvuziduzApp::add_video_files() {
     if (closing) {
         return;
     }
-    // A Tcl list: names may hold blanks and braces.
-    const std::vector<std::string> paths = chosen.as_strings();
+    // A Tcl list: names may hold blanks and braces. A name that is not
+    // valid UTF-8 could never be stored in the settings; it is left out, as
+    // the folder scan leaves such names out.
+    std::vector<std::string> paths;
+    for (std::string& path : chosen.as_strings()) {
+        if (is_valid_utf8(path)) {
+            paths.push_back(std::move(path));
+        } else {
+            std::cout << "Warning: skipping a chosen file whose name is not valid UTF-8"
+                      << std::endl;
+        }
+    }
     if (paths.empty()) {
         return;
     }

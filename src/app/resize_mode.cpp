@@ -50,7 +50,7 @@ void DoruVuvuziduzApp::enter_resize_mode() {
     }
     was_playing_before_resize = player->is_playing();
     if (was_playing_before_resize) {
-        player->pause();  // toggles; leaving the mode toggles back
+        player->set_pause(true);  // leaving the mode resumes it
     }
     pre_resize_opacity = opacity;
     remove_click_through();
@@ -182,10 +182,12 @@ void DoruVuvuziduzApp::exit_resize_mode() {
     if (facilities.windows) {
         after(100, [this] { make_click_through(); });
     }
-    if (was_playing_before_resize) {
-        player->pause();  // toggles back to playing
-        was_playing_before_resize = false;
+    // Only what the mode paused, and only if it is still paused: a video
+    // the user started (or that moved on) during the mode plays on.
+    if (was_playing_before_resize && player->state() == vlc::PlayerState::Paused) {
+        player->set_pause(false);
     }
+    was_playing_before_resize = false;
 }
 
 std::string DoruVuvuziduzApp::get_edge(int x_root, int y_root) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <typeinfo>
 
 #include "app/facilities.hpp"
@@ -15,6 +16,7 @@
 #include "platform/x_errors.hpp"
 #include "tk/dispatcher.hpp"
 #include "tk/interpreter.hpp"
+#include "tk/termination_signals.hpp"
 #include "tk/timer_queue.hpp"
 #include "vlc/libvlc_api.hpp"
 
@@ -152,6 +154,17 @@ int run_program(const char* argv0, const StartupOptions& options) {
         }
         return 0;
     }
+
+    // Log-out (SIGTERM, SIGHUP) and Ctrl+C end the run as the close button
+    // does; losing the X server still saves the settings before the end.
+    DoruVuvuziduzApp* const running = app.get();
+    std::optional<tk::TerminationSignals> signals;
+    try {
+        signals.emplace([running](int) { running->on_closing(); });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vistrel: %s\n", e.what());
+    }
+    platform::on_x_connection_lost([running] { running->save_before_exit(); });
 
     tk::run_event_loop(*dispatcher);
     startup_log("mainloop exited");

@@ -9,6 +9,9 @@
 // facilities, starting Tk (status 1 when it cannot), building the
 // application object (a failure: fatal log entry, one error box, status 0
 // without the event loop), running the event loop, "mainloop exited".
+// While the loop runs, SIGTERM, SIGINT and SIGHUP close the program as its
+// close button does, and a lost X connection saves the settings before the
+// process ends (status 1).
 // Does not: exit the process. Objects still needed by running workers are
 // left alive on purpose; main ends the process with std::_Exit right after.
 

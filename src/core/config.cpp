@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "core/file_read.hpp"
+#include "core/utf8.hpp"
 
 namespace vistrel {
 
@@ -44,6 +46,24 @@ std::string describe(std::exception_ptr failure) {
     } catch (...) {
         return "unknown error";
     }
+}
+
+// A key for a console line, with any byte that is not printable ASCII
+// written as \xHH.
+std::string format_key(std::string_view key) {
+    std::string text;
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            text += "\\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xF];
+        }
+    }
+    return text;
 }
 
 // ---- reading ----
@@ -76,26 +96,38 @@ void write_all(int fd, std::string_view text, const fs::path& file) {
     }
 }
 
-// Writes `text` to `<target>.tmp`, syncs it and renames it over `target`:
-// readers and a crash at any point see either the old file or the new one,
-// never a truncated one. On failure the temporary file is removed and the
-// target is untouched.
-void replace_file(const fs::path& folder, const fs::path& target, std::string_view text,
-                  const std::function<void()>& hook) {
-    fs::create_directories(folder);
-    fs::path temporary = target;
-    temporary += ".tmp";
-    // A leftover from a crashed write is ours: remove it, then create afresh
-    // (O_EXCL also refuses to follow a link planted under that name).
-    ::unlink(temporary.c_str());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        throw_errno("cannot create " + temporary.string());
+// The permission bits a new settings file gets: those of the file it
+// replaces, so a user's choice survives the rename, else rw-r--r--.
+mode_t permissions_for(const fs::path& target) {
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        return info.st_mode & 07777;
     }
+    return 0644;
+}
+
+// Writes `text` to a temporary file of this writer's own in the same folder
+// (`<target>.XXXXXX`, made by mkstemp), syncs it and renames it over
+// `target`: readers and a crash at any point see either the old file or the
+// new one, never a truncated one, and another copy of the program writing at
+// the same time never touches this writer's file. The last complete rename
+// wins. On failure the temporary file is removed and the target is untouched.
+void replace_file(const fs::path& folder, const fs::path& target, std::string_view text,
+                  const std::function<void(const fs::path&)>& hook) {
+    fs::create_directories(folder);
+    std::string name = target.string() + ".XXXXXX";
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        throw_errno("cannot create a temporary file beside " + target.string());
+    }
+    const fs::path temporary = name;
     try {
+        if (::fchmod(fd, permissions_for(target)) != 0) {
+            throw_errno("cannot set the permissions of " + temporary.string());
+        }
         write_all(fd, text, temporary);
         if (hook) {
-            hook();
+            hook(temporary);
         }
         if (::fsync(fd) != 0) {
             throw_errno("cannot flush " + temporary.string());
@@ -236,6 +268,66 @@ Json migrate(const Json& old) {
     return fresh;
 }
 
+// Plain ASCII, the common case, needs no decoding.
+bool is_valid_text(std::string_view text) {
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii || is_valid_utf8(text);
+}
+
+// Throws std::invalid_argument for what format_settings_json cannot write:
+// text (a string or a member name) that is not valid UTF-8, a binary value.
+// A walk rather than a trial formatting: a 10 000-entry playlist is
+// checked on every change.
+void check_writable(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string:
+            if (!is_valid_text(value.get_ref<const std::string&>())) {
+                throw std::invalid_argument("text that is not valid UTF-8");
+            }
+            return;
+        case Json::value_t::object:
+            for (const auto& [key, member] : value.items()) {
+                if (!is_valid_text(key)) {
+                    throw std::invalid_argument("a member name that is not valid UTF-8");
+                }
+                check_writable(member);
+            }
+            return;
+        case Json::value_t::array:
+            for (const Json& element : value) {
+                check_writable(element);
+            }
+            return;
+        case Json::value_t::binary:
+            throw std::invalid_argument("a binary value");
+        default:
+            return;
+    }
+}
+
+// Whether `key` and `value` have a form in the settings file; when not,
+// says so on the console. One such value in the document would fail every
+// later write of the whole file.
+bool writable(std::initializer_list<std::string> keys, const Json& value) {
+    try {
+        for (const std::string& key : keys) {
+            if (!is_valid_utf8(key)) {
+                throw std::invalid_argument("the key is not valid UTF-8");
+            }
+        }
+        check_writable(value);
+        return true;
+    } catch (const std::exception& error) {
+        std::string path;
+        for (const std::string& key : keys) {
+            path += (path.empty() ? "" : ".") + format_key(key);
+        }
+        print_line("Error saving config: not storing " + path + ": " + error.what());
+        return false;
+    }
+}
+
 void replace_non_finite(Json& value) {
     if (value.is_number_float() && !std::isfinite(value.get<double>())) {
         value = nullptr;
@@ -247,6 +339,9 @@ void replace_non_finite(Json& value) {
 }
 
 }  // namespace
+
+constexpr std::chrono::milliseconds kShortestRetry{100};
+constexpr std::chrono::milliseconds kLongestRetry{30000};
 
 // Locks, in the order they may nest: write_mutex, then timer_mutex or
 // document_mutex. set() never waits for the disk: it takes document_mutex
@@ -262,14 +357,21 @@ struct ConfigManager::Private {
     mutable std::mutex document_mutex;
     Json document = Json::object();  // guarded by document_mutex
 
-    std::mutex write_mutex;           // held for a whole write of the file
-    std::function<void()> test_hook;  // guarded by write_mutex
+    std::mutex write_mutex;                          // held for a whole write of the file
+    std::function<void(const fs::path&)> test_hook;  // guarded by write_mutex
+    // The file is there but could not be read: writing would replace the
+    // user's settings with defaults, so nothing is written this run.
+    std::atomic<bool> saving_off{false};
 
     std::mutex timer_mutex;
     std::condition_variable timer_wake;
     std::optional<Clock::time_point> deadline;  // pending debounced write
     std::uint64_t generation = 0;               // bumped by save_now
     bool stopping = false;
+    // The wait before retrying a failed debounced write: the save delay
+    // (at least kShortestRetry) at first, doubled after each failure in a
+    // row up to kLongestRetry, so a full disk does not fill the console.
+    std::chrono::milliseconds retry_wait{0};
 
     std::atomic<int> writes{0};
     std::thread worker;
@@ -283,6 +385,9 @@ struct ConfigManager::Private {
     bool write_document();
     bool write_document_locked();
     bool keep_bad_copy(const std::string& bytes);
+    // A settings file that is there but cannot be read: defaults, with
+    // saving off for the run, and one line saying so.
+    void refuse_unreadable(const std::string& why);
     void run_worker();
 
     template <typename Reader>
@@ -297,9 +402,19 @@ void ConfigManager::Private::load() {
     std::optional<std::string> bytes;
     std::exception_ptr failure;
     try {
-        std::error_code ignored;
-        if (fs::exists(file, ignored)) {
-            bytes = read_regular_file(file);
+        std::error_code status_error;
+        const fs::file_status status = fs::status(file, status_error);
+        if (status_error && status.type() != fs::file_type::not_found) {
+            refuse_unreadable("cannot read " + file.string() + ": " + status_error.message());
+            return;
+        }
+        if (status.type() != fs::file_type::not_found) {
+            try {
+                bytes = read_regular_file(file);
+            } catch (const std::exception& error) {
+                refuse_unreadable(error.what());
+                return;
+            }
             Json loaded = parse_settings(*bytes);
             merge_defaults(loaded, DEFAULT_CONFIG());
             const Json& version = loaded["version"];
@@ -329,6 +444,13 @@ void ConfigManager::Private::load() {
     write_document();
 }
 
+void ConfigManager::Private::refuse_unreadable(const std::string& why) {
+    saving_off = true;
+    print_line("Error loading config: " + why +
+               " — using defaults; settings will not be saved this run");
+    replace_document(DEFAULT_CONFIG());
+}
+
 bool ConfigManager::Private::keep_bad_copy(const std::string& bytes) {
     fs::path bad = file;
     bad += ".bad";
@@ -348,6 +470,9 @@ bool ConfigManager::Private::write_document() {
 }
 
 bool ConfigManager::Private::write_document_locked() {
+    if (saving_off) {
+        return false;
+    }
     try {
         Json snapshot;
         {
@@ -388,8 +513,19 @@ void ConfigManager::Private::run_worker() {
                 // least as new as this one would be.
                 superseded = generation != fired || stopping;
             }
-            if (!superseded) {
-                write_document_locked();
+            if (!superseded && !write_document_locked() && !saving_off) {
+                // Tried again later, unless a change or save_now came first:
+                // another copy of the program or a full disk may be gone by then.
+                std::lock_guard timer_lock(timer_mutex);
+                retry_wait = std::min(
+                    retry_wait.count() == 0 ? std::max(delay, kShortestRetry) : retry_wait * 2,
+                    kLongestRetry);
+                if (!deadline && generation == fired && !stopping) {
+                    deadline = Clock::now() + retry_wait;
+                }
+            } else if (!superseded) {
+                std::lock_guard timer_lock(timer_mutex);
+                retry_wait = std::chrono::milliseconds(0);
             }
         }
         lock.lock();
@@ -460,13 +596,17 @@ Json ConfigManager::get(const std::string& key, const Json& default_value) const
                               [&](const Json* value) { return value ? *value : default_value; });
 }
 
-void ConfigManager::set(const std::string& key, Json value) {
+bool ConfigManager::set(const std::string& key, Json value) {
     replace_non_finite(value);
+    if (!writable({key}, value)) {
+        return false;
+    }
     {
         std::lock_guard lock(impl_->document_mutex);
         impl_->document[key] = std::move(value);
     }
     save();
+    return true;
 }
 
 bool ConfigManager::get_bool(const std::string& key, bool fallback) const {
@@ -553,11 +693,14 @@ Json ConfigManager::get_nested(std::initializer_list<std::string> keys,
     return current->is_null() ? default_value : *current;
 }
 
-void ConfigManager::set_nested(std::initializer_list<std::string> keys, Json value) {
+bool ConfigManager::set_nested(std::initializer_list<std::string> keys, Json value) {
     if (keys.size() == 0) {
-        return;
+        return false;
     }
     replace_non_finite(value);
+    if (!writable(keys, value)) {
+        return false;
+    }
     {
         std::lock_guard lock(impl_->document_mutex);
         Json* current = &impl_->document;
@@ -572,13 +715,14 @@ void ConfigManager::set_nested(std::initializer_list<std::string> keys, Json val
         (*current)[*last] = std::move(value);
     }
     save();
+    return true;
 }
 
 int ConfigManager::write_count() const {
     return impl_->writes.load();
 }
 
-void ConfigManager::set_write_hook_for_testing(std::function<void()> hook) {
+void ConfigManager::set_write_hook_for_testing(std::function<void(const fs::path&)> hook) {
     std::lock_guard lock(impl_->write_mutex);
     impl_->test_hook = std::move(hook);
 }

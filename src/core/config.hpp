@@ -16,10 +16,16 @@ namespace vistrel {
 // <program folder>/config/settings.json.
 //
 // - Loading fills in missing defaults, migrates older formats and replaces an
-//   unusable file (kept aside as settings.json.bad) with the defaults.
+//   unusable file (kept aside as settings.json.bad) with the defaults. A file
+//   that is there but cannot be read (no permission, an I/O error, no
+//   regular file) is never replaced: the run goes on with the defaults and
+//   writes nothing, and says so once.
 // - `set` schedules one write 300 ms after the last change; `save_now` writes
-//   at once. Writes go through a temporary file and a rename, so a crash
-//   mid-write never leaves a truncated file.
+//   at once. A failed debounced write is tried again later, waiting longer
+//   after each failure in a row. Writes go through a temporary file of the
+//   writer's own and a rename, so a crash mid-write never leaves a truncated
+//   file and two copies of the program never spoil each other's writes: the
+//   last complete write wins.
 // - All calls come from the Tk thread; the debounced write runs on one worker
 //   thread owned by the store, which is joined by the destructor. A write
 //   still pending then is dropped, so shutdown calls `save_now` last.
@@ -27,6 +33,9 @@ namespace vistrel {
 //   changes nothing until it is handed back to `set`.
 // - NaN and infinity have no JSON form: `set` and `set_nested` store them
 //   as null, wherever they sit in the value.
+// - A value with no form in the file (text that is not valid UTF-8) is
+//   refused by `set` and `set_nested`, with a console line, so that it
+//   cannot fail every later write of the document.
 // - Failures never leave the store; they are reported as one line on
 //   standard output ("Error loading config: …", "Error saving config: …").
 class ConfigManager {
@@ -46,7 +55,8 @@ class ConfigManager {
     // the key is missing. A stored null is returned as null.
     Json get(const std::string& key, const Json& default_value = nullptr) const;
     // Stores the value (a new key goes to the end) and schedules a write.
-    void set(const std::string& key, Json value);
+    // False, with nothing stored, for a value the file cannot hold.
+    bool set(const std::string& key, Json value);
 
     // Typed readers: the stored value when it has the expected type, else
     // `fallback`. A wrongly typed value in a hand-edited file then costs
@@ -70,19 +80,20 @@ class ConfigManager {
     Json get_nested(std::initializer_list<std::string> keys,
                     const Json& default_value = nullptr) const;
     // Stores the value along a path of keys, turning missing or non-object
-    // members on the way into objects, and schedules a write. No keys: nothing
-    // happens, nothing is saved.
-    void set_nested(std::initializer_list<std::string> keys, Json value);
+    // members on the way into objects, and schedules a write. No keys, or a
+    // key or value the file cannot hold: false, nothing changes.
+    bool set_nested(std::initializer_list<std::string> keys, Json value);
 
     const std::filesystem::path& config_dir() const { return config_dir_; }
     const std::filesystem::path& config_file() const { return config_file_; }
     // Completed writes of the file since construction (for tests and benchmarks).
     int write_count() const;
 
-    // Test only: called in every write of the settings file after the new text
-    // is in settings.json.tmp and before that file replaces settings.json. An
-    // exception thrown from it fails the write at that point. Empty: no hook.
-    void set_write_hook_for_testing(std::function<void()> hook);
+    // Test only: called in every write of the settings file with the
+    // temporary file that holds the new text, before that file replaces
+    // settings.json. An exception thrown from it fails the write at that
+    // point. Empty: no hook.
+    void set_write_hook_for_testing(std::function<void(const std::filesystem::path&)> hook);
 
   private:
     // Implementation details are private to config.cpp.

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <unordered_set>
 
 namespace vistrel {
 
@@ -60,6 +62,48 @@ class TimerHandle {
   private:
     Scheduler* scheduler_ = nullptr;
     TimerId id_ = 0;
+};
+
+// The timers of one owner, cancelled together when it goes. Callbacks that
+// capture their owner then never run on a destroyed object, even when the
+// owner's constructor throws half-way and the event loop goes on running
+// (for the start-up error box). Same thread as the scheduler.
+class OwnedTimers {
+  public:
+    explicit OwnedTimers(Scheduler& scheduler) : scheduler_(scheduler) {}
+    ~OwnedTimers() { cancel_all(); }
+    OwnedTimers(const OwnedTimers&) = delete;
+    OwnedTimers& operator=(const OwnedTimers&) = delete;
+
+    TimerId schedule_after(std::chrono::milliseconds delay, std::function<void()> callback) {
+        // The id is known only once scheduled; a zero delay still runs later.
+        auto id = std::make_shared<TimerId>(0);
+        *id = scheduler_.schedule_after(delay, [this, id, callback = std::move(callback)] {
+            pending_.erase(*id);
+            callback();
+        });
+        pending_.insert(*id);
+        return *id;
+    }
+
+    void cancel(TimerId id) noexcept {
+        if (pending_.erase(id) > 0) {
+            scheduler_.cancel(id);
+        }
+    }
+
+    void cancel_all() noexcept {
+        for (const TimerId id : pending_) {
+            scheduler_.cancel(id);
+        }
+        pending_.clear();
+    }
+
+    std::size_t pending() const noexcept { return pending_.size(); }
+
+  private:
+    Scheduler& scheduler_;
+    std::unordered_set<TimerId> pending_;
 };
 
 }  // namespace vistrel

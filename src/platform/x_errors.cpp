@@ -1,8 +1,11 @@
 #include "platform/x_errors.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -98,7 +101,50 @@ int tk_unhandled_error(ClientData /*unused*/, XErrorEvent* event) {
     return 0;
 }
 
+std::mutex last_words_mutex;
+std::function<void()> last_words;  // under last_words_mutex
+std::atomic<bool> connection_lost{false};
+thread_local bool saying_last_words = false;
+
+int route_io_error(Display* display) {
+    // Last words that lose a connection themselves end at once.
+    if (saying_last_words) {
+        std::_Exit(1);
+    }
+    if (connection_lost.exchange(true)) {
+        // Another thread says the last words and ends the process.
+        for (;;) {
+            ::pause();
+        }
+    }
+    saying_last_words = true;
+    std::fprintf(stderr, "Lost the connection to the X server %s; saving and exiting\n",
+                 DisplayString(display));
+    std::function<void()> words;
+    {
+        std::lock_guard lock(last_words_mutex);
+        words = last_words;
+    }
+    if (words) {
+        try {
+            words();
+        } catch (...) {
+        }
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 }  // namespace
+
+void on_x_connection_lost(std::function<void()> words) {
+    {
+        std::lock_guard lock(last_words_mutex);
+        last_words = std::move(words);
+    }
+    XSetIOErrorHandler(route_io_error);
+}
 
 void install_x_error_handler() {
     std::call_once(install_once, [] {

@@ -13,10 +13,13 @@
 //  [X] errors that would have ended the process are written to stderr as one
 //      line and otherwise ignored: those of connections Tk does not know, and,
 //      once Tk's display is registered, those Tk has no handler for
-// Not here: I/O errors (a lost connection still ends the process).
+// A lost connection (an I/O error: the server went away, the session
+// ended) still ends the process, as Xlib demands, but can run last words
+// first: see on_x_connection_lost.
 //
 // Thread-safe: each thread may trap its own connection at the same time.
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -41,6 +44,14 @@ void install_x_error_handler();
 // are logged instead. Call it on the Tk thread, right after Tk_Init; once
 // per display is enough.
 void install_x_error_handler(_XDisplay* tk_display);
+
+// What runs when any X connection of the process is lost, before the
+// process ends with status 1 (without atexit handlers or static
+// destructors, which other threads may still need). `last_words` runs once,
+// on the thread that noticed; it must not use X and should be quick, as a
+// session ending does not wait long. A second thread losing its connection
+// meanwhile waits for the end. Replaces an earlier call's function.
+void on_x_connection_lost(std::function<void()> last_words);
 
 // Catches the errors of the requests made on `display` while it lives (and
 // only those: errors of earlier requests still arriving go where they would

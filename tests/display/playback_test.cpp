@@ -158,7 +158,7 @@ TEST_F(AppPlayback, UnplayableAndOddlyNamedFilesNeitherCrashNorStopTheWatchdog) 
     EXPECT_TRUE(wait_for_state(vlc::PlayerState::Playing));
 }
 
-TEST_F(AppPlayback, PauseAndTheHiddenVideoLayerFollowTheDocumentedSteps) {
+TEST_F(AppPlayback, HidingTheVideoLayerPausesShowingItPlaysAndPauseToggles) {
     app->load_video_folder(h->folder("pause", {"p.mp4"}, ClipKind::EightSecond).string());
     ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
     const std::string pause_button = row_widget("transport", "pause");

@@ -30,6 +30,7 @@
 #include "core/playlist.hpp"
 #include "support/app_harness.hpp"
 #include "support/process.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_clips.hpp"
 #include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
@@ -313,8 +314,11 @@ TEST_F(PlaylistCommands, ChosenFilesAreAppendedInTheirOrderAndACancelAddsNothing
     const fs::path playing_folder =
         h->folder("playing", {"p1.mp4", "p2.mp4"}, ClipKind::EightSecond);
     app->load_video_folder(playing_folder.string());
+    // U+D800 in the form Tcl keeps it: no valid UTF-8, so no settings file
+    // could hold the name.
+    const std::string not_utf8 = "bad \xED\xA0\x80.mp4";
     const fs::path files =
-        h->folder("files", {"one.mp4", "notes.txt", "my clip [1] {a}.mkv", "unused.mp4"});
+        h->folder("files", {"one.mp4", "notes.txt", "my clip [1] {a}.mkv", "unused.mp4", not_utf8});
     const std::vector<std::string> start = joined(playing_folder, {"p1.mp4", "p2.mp4"});
     ASSERT_EQ(videos(), start);
     const Playing before = playing();
@@ -332,6 +336,9 @@ TEST_F(PlaylistCommands, ChosenFilesAreAppendedInTheirOrderAndACancelAddsNothing
         {"the same file again",
          {type_and_ok(FILE_CHOOSER, (files / "one.mp4").string())},
          joined(files, {"one.mp4"})},
+        {"a name that is not UTF-8 beside a good one",
+         {type_and_ok(FILE_CHOOSER, typed_list(joined(files, {not_utf8, "unused.mp4"})))},
+         joined(files, {"unused.mp4"})},
     };
     std::vector<std::string> expected = start;
     for (const auto& c : cases) {
@@ -346,6 +353,10 @@ TEST_F(PlaylistCommands, ChosenFilesAreAppendedInTheirOrderAndACancelAddsNothing
         EXPECT_EQ(label(), "1/" + std::to_string(expected.size()) + ": p1.mp4 | Repeat");
         EXPECT_EQ(playing(), before);
     }
+    // Every name added can be written.
+    app->config_manager->save_now();
+    const Json written = Json::parse(testing::TempDir::read(app->config_manager->config_file()));
+    EXPECT_EQ(written["playlists"]["saved_playlists"]["default"]["videos"], Json(expected));
 }
 
 TEST_F(PlaylistCommands, AFolderAddsItsVideosInNameOrderAndOtherwiseNothing) {

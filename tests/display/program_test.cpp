@@ -7,13 +7,16 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/json_format.hpp"
 #include "platform/x11_window.hpp"
+#include "support/private_xvfb.hpp"
 #include "support/process.hpp"
 #include "support/program_folder.hpp"
 #include "support/program_probe.hpp"
@@ -120,6 +123,22 @@ class Program : public ::testing::Test {
         }));
         std::this_thread::sleep_for(900ms);
         return ids.empty() ? 0 : ids.back();
+    }
+
+    // Waits until video pixels show on `display` (default: $DISPLAY, whose
+    // screen is `screen_width` wide), then lets it play on a little, so the
+    // player has a position past 0. It looks at a strip at the top middle:
+    // above the centred control window and inside a pillarboxed picture.
+    bool wait_until_video_plays(const std::string& display = "", int screen_width = 1920) {
+        const auto env = display.empty() ? testing::current_environment()
+                                         : testing::environment_with("DISPLAY", display);
+        const fs::path shot = folder_.path() / "playing.png";
+        const bool plays = poll_until(15s, [&] {
+            return run_tool({"import", "-window", "root", shot.string()}, 10s, env) == 0 &&
+                   mean_brightness(shot.string(), screen_width / 2 - 200, 0, 400, 20) > 0.1;
+        });
+        std::this_thread::sleep_for(500ms);
+        return plays;
     }
 
     // Closes the program as a window manager would; returns its wait status.
@@ -331,6 +350,68 @@ TEST_F(Program, UnloadableLibVlcShowsOneBoxAndExitsWithoutSettings) {
     EXPECT_EQ(messages[1], "VLC ready: " + (folder_.path() / "libvlc.so.5").string());
     EXPECT_EQ(messages[2], "importing libvlc...");
     EXPECT_TRUE(messages[3].starts_with("FATAL: libvlc import failed: ")) << messages[3];
+}
+
+TEST_F(Program, LogOutSignalsEndTheRunAsTheCloseButtonDoesAndSaveThePosition) {
+    const fs::path a = add_video("a.mp4");
+    const struct {
+        const char* name;
+        int signal;
+    } cases[] = {
+        {"the session ends", SIGTERM},
+        {"Ctrl+C in its terminal", SIGINT},
+        {"its terminal closes", SIGHUP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.stop();
+        fs::remove_all(folder_.path() / "config");
+        fs::remove(log_file());
+        write_settings({{"video_folder", videos_.string()},
+                        {"current_video_path", a.string()},
+                        {"current_video_time", 0}});
+        start();
+        ASSERT_NE(wait_until_running(), 0u);
+        ASSERT_TRUE(wait_until_video_plays());
+        ASSERT_TRUE(folder_.process().send_signal(c.signal));
+        const auto status = folder_.process().wait(15s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        const auto messages = startup_log_messages(log_file());
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back(), "mainloop exited");
+        // About a second into the video, written by the shutdown.
+        const Json saved = settings();
+        EXPECT_EQ(saved["current_video_path"], a.string());
+        ASSERT_TRUE(saved["current_video_time"].is_number_integer());
+        EXPECT_GT(saved["current_video_time"].get<int>(), 0);
+    }
+}
+
+TEST_F(Program, LosingTheXServerSavesThePositionBeforeTheProcessEnds) {
+    const fs::path a = add_video("a.mp4");
+    write_settings({{"video_folder", videos_.string()},
+                    {"current_video_path", a.string()},
+                    {"current_video_time", 0}});
+    // A server of the test's own, which it can take away.
+    std::optional<testing::PrivateXvfb> server;
+    server.emplace("1280x720x24");
+    ASSERT_FALSE(server->display().empty());
+    ASSERT_TRUE(folder_.start(testing::environment_with("DISPLAY", server->display())).started());
+    ASSERT_TRUE(poll_until(15s, [&] { return log_has("media player created"); }));
+    ASSERT_TRUE(wait_until_video_plays(server->display(), 1280));
+    ASSERT_TRUE(folder_.running());
+
+    server.reset();
+    const auto status = folder_.process().wait(15s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+    EXPECT_NE(folder_.output().find("Lost the connection to the X server"), std::string::npos)
+        << folder_.output();
+    const Json saved = settings();
+    EXPECT_EQ(saved["current_video_path"], a.string());
+    ASSERT_TRUE(saved["current_video_time"].is_number_integer());
+    EXPECT_GT(saved["current_video_time"].get<int>(), 0);
 }
 
 }  // namespace

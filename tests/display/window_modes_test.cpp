@@ -528,7 +528,7 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
         },
         2s));
 
-    // A second entry keeps the rectangle; leaving it toggles pause back.
+    // A second entry keeps the rectangle; a video paused before it stays paused.
     app->player->pause();
     ASSERT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Paused; }, 3s));
     app->toggle_resize_mode();
@@ -537,6 +537,41 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
     pump_for(300ms);
     EXPECT_EQ(state(), vlc::PlayerState::Paused);
     app->on_opacity_change("0.95");
+}
+
+TEST_F(WindowModes, LeavingTheResizeModeResumesOnlyAVideoTheModePaused) {
+    using vlc::PlayerState;
+    app->load_video_folder((h->dir.path() / "videos").string());
+    ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Playing; }, 5s));
+    const struct {
+        const char* name;
+        bool paused_before;        // by the user, before the mode
+        bool play_pressed_during;  // the user's pause button while in the mode
+        PlayerState after;
+    } cases[] = {
+        {"paused by the mode: plays again", false, false, PlayerState::Playing},
+        {"started again during the mode: plays on", false, true, PlayerState::Playing},
+        {"paused before the mode: stays paused", true, false, PlayerState::Paused},
+        {"paused before, started during the mode: plays on", true, true, PlayerState::Playing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->player->set_time_ms(0);  // far from the clip's end
+        app->player->set_pause(c.paused_before);
+        const PlayerState before = c.paused_before ? PlayerState::Paused : PlayerState::Playing;
+        ASSERT_TRUE(pump_until([&] { return state() == before; }, 3s));
+        app->toggle_resize_mode();
+        ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Paused; }, 3s));
+        if (c.play_pressed_during) {
+            app->toggle_pause();
+            ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Playing; }, 3s));
+        }
+        app->toggle_resize_mode();
+        EXPECT_TRUE(pump_until([&] { return state() == c.after; }, 3s));
+        pump_for(300ms);  // and it stays so
+        EXPECT_EQ(state(), c.after);
+    }
+    app->player->set_pause(false);
 }
 
 TEST_F(WindowModes, DragsOnTheOverlayMoveAndResizeByEdgesAndCorners) {

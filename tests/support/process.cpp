@@ -129,6 +129,10 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
     return status_;
 }
 
+bool ChildProcess::send_signal(int signal) {
+    return running() && kill(pid_, signal) == 0;
+}
+
 std::optional<int> ChildProcess::terminate() {
     if (running()) {
         kill(pid_, SIGTERM);

@@ -51,6 +51,10 @@ class ChildProcess {
     // kept for wait()).
     bool running();
 
+    // Sends `signal` to the running child, as the desktop would at log-out;
+    // false when it has ended already.
+    bool send_signal(int signal);
+
     // Asks the child to end (SIGTERM), so that servers can remove their lock
     // files, and kills it (SIGKILL) when it is still there after a grace
     // period. Returns the wait status, nullopt when it never started.

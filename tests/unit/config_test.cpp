@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -123,7 +129,19 @@ class ConfigStore : public ::testing::Test {
   protected:
     fs::path settings() const { return dir_.path() / "config" / "settings.json"; }
     fs::path bad_copy() const { return dir_.path() / "config" / "settings.json.bad"; }
-    fs::path temporary() const { return dir_.path() / "config" / "settings.json.tmp"; }
+    // Files beside settings.json that a write left behind: temporary files
+    // ("settings.json.XXXXXX"), anything but the file and its .bad copy.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir_.path() / "config", error)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "settings.json" && name != "settings.json.bad") {
+                names.push_back(name);
+            }
+        }
+        return names;
+    }
     std::string file_text() const { return TempDir::read(settings()); }
     Json file_document() const { return Json::parse(file_text()); }
     void write_settings(const std::string& bytes) const {
@@ -280,7 +298,7 @@ TEST_F(ConfigStore, LoadingFillsMigratesOrReplacesTheDocument) {
         } else {
             EXPECT_FALSE(fs::exists(bad_copy()));
         }
-        EXPECT_FALSE(fs::exists(temporary()));
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
     }
 }
 
@@ -582,8 +600,8 @@ TEST_F(ConfigStore, FailedWriteLeavesThePreviousFileIntact) {
 
     std::string new_text_at_failure;
     std::string old_text_at_failure;
-    store->set_write_hook_for_testing([&] {
-        new_text_at_failure = TempDir::read(temporary());
+    store->set_write_hook_for_testing([&](const fs::path& temporary) {
+        new_text_at_failure = TempDir::read(temporary);
         old_text_at_failure = file_text();
         throw std::runtime_error("simulated crash mid-write");
     });
@@ -594,7 +612,7 @@ TEST_F(ConfigStore, FailedWriteLeavesThePreviousFileIntact) {
     EXPECT_EQ(Json::parse(new_text_at_failure)["volume"], 12);  // failed with the text written
     EXPECT_EQ(old_text_at_failure, before);
     EXPECT_EQ(file_text(), before);
-    EXPECT_FALSE(fs::exists(temporary()));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
     EXPECT_EQ(store->write_count(), writes_before);
     EXPECT_EQ(store->get("volume"), 12);
 
@@ -605,9 +623,13 @@ TEST_F(ConfigStore, FailedWriteLeavesThePreviousFileIntact) {
     EXPECT_EQ(file_document()["volume"], 12);
 }
 
-TEST_F(ConfigStore, LeftoverTemporaryFileIsIgnoredAndReplaced) {
+TEST_F(ConfigStore, AnotherWritersTemporaryFileIsLeftAlone) {
     write_settings(R"({"version": "2.1", "volume": 33})");
-    dir_.write("config/settings.json.tmp", "{\"version\": \"2.1\", \"vol");
+    // Names another copy of the program may be writing through right now.
+    const std::vector<std::string> others = {"settings.json.tmp", "settings.json.Ab12Cd"};
+    for (const std::string& name : others) {
+        dir_.write("config/" + name, "{\"version\": \"2.1\", \"vol");
+    }
     std::string output;
     const auto store = open(300ms, &output);
     EXPECT_EQ(output, "");
@@ -616,7 +638,12 @@ TEST_F(ConfigStore, LeftoverTemporaryFileIsIgnoredAndReplaced) {
     store->set("volume", 34);
     store->save_now();
     EXPECT_EQ(file_document()["volume"], 34);
-    EXPECT_FALSE(fs::exists(temporary()));
+    std::vector<std::string> left = leftovers();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"settings.json.Ab12Cd", "settings.json.tmp"}));
+    for (const std::string& name : others) {
+        EXPECT_EQ(TempDir::read(dir_.path() / "config" / name), "{\"version\": \"2.1\", \"vol");
+    }
 }
 
 TEST_F(ConfigStore, FolderInPlaceOfTheFileFailsTheSaveAndTheNextSaveRetries) {
@@ -644,8 +671,9 @@ TEST_F(ConfigStore, FolderInPlaceOfTheFileAtStartIsLeftAlone) {
     std::string output;
     const auto store = open(300ms, &output);
 
-    EXPECT_TRUE(matches_output(
-        output, "Error loading config: {desc} — using defaults\nError saving config: {desc}\n"))
+    EXPECT_TRUE(matches_output(output,
+                               "Error loading config: {desc} — using defaults; settings "
+                               "will not be saved this run\n"))
         << output;
     EXPECT_EQ(store->get_nested({}).dump(), ConfigManager::DEFAULT_CONFIG().dump());
     EXPECT_EQ(TempDir::read(settings() / "keep.txt"), "user data");
@@ -707,6 +735,187 @@ TEST_F(ConfigStore, FileAlwaysParsesWhileSetsRaceTheWorker) {
     EXPECT_EQ(bad_reads.load(), 0);
     EXPECT_GT(store->write_count(), 2);
     EXPECT_EQ(file_text(), format_settings_json(store->get_nested({})));
+}
+
+// ---- files that cannot be read, other writers, values the file cannot hold ----
+
+// Runs `scenario` in a child process whose standard output goes to
+// `output_file`; the child's exit status, -1 when it did not exit. With
+// `as_other_user` the child first becomes "nobody", so that a file of ours
+// without permissions for others is unreadable to it even when the tests
+// run as root.
+int run_in_child(const fs::path& output_file, bool as_other_user,
+                 const std::function<bool()>& scenario) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) {
+            ::_exit(90);
+        }
+        if (as_other_user && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(91);
+        }
+        const bool passed = scenario();
+        std::fflush(stdout);
+        ::_exit(passed ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(ConfigStore, AFileThatCannotBeReadIsNeverWrittenOverThatRun) {
+    const std::string user_file = R"({"version": "2.1", "volume": 83})";
+    const struct {
+        const char* name;
+        std::function<void()> make;  // puts the unreadable file in place
+        bool as_other_user;
+    } cases[] = {
+        {"no permission to read",
+         [&] {
+             write_settings(user_file);
+             fs::permissions(settings(), fs::perms::owner_read | fs::perms::owner_write);
+         },
+         true},
+        // Reading a process's own memory at address 0 fails with EIO.
+        {"an I/O error",
+         [&] {
+             fs::create_directories(settings().parent_path());
+             fs::create_symlink("/proc/self/mem", settings());
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path() / "config");
+        c.make();
+        // Anyone may make files in the folder: a write would succeed.
+        fs::permissions(dir_.path(), fs::perms::all);
+        fs::permissions(dir_.path() / "config", fs::perms::all);
+        const fs::path output_file = dir_.path() / "output.txt";
+        const int status = run_in_child(output_file, c.as_other_user, [&] {
+            ConfigManager store(dir_.path(), 1ms);
+            const bool on_defaults =
+                store.get_nested({}).dump() == ConfigManager::DEFAULT_CONFIG().dump();
+            store.set("volume", 12);
+            std::this_thread::sleep_for(100ms);  // time for the debounced write
+            store.save_now();
+            return on_defaults && store.get("volume") == 12 && store.write_count() == 0;
+        });
+        EXPECT_EQ(status, 0);
+        const std::string output = TempDir::read(output_file);
+        EXPECT_TRUE(matches_output(output,
+                                   "Error loading config: {desc} — using defaults; "
+                                   "settings will not be saved this run\n"))
+            << output;
+        if (c.as_other_user) {
+            EXPECT_EQ(file_text(), user_file);
+        } else {
+            EXPECT_TRUE(fs::is_symlink(settings()));
+        }
+        EXPECT_FALSE(fs::exists(bad_copy()));
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(ConfigStore, TwoCopiesWritingAtOnceNeverFailOrTearTheFile) {
+    std::unique_ptr<ConfigManager> stores[2];
+    const std::string output = printed_by([&] {
+        stores[0] = std::make_unique<ConfigManager>(dir_.path(), 1ms);
+        stores[1] = std::make_unique<ConfigManager>(dir_.path(), 1ms);
+        std::atomic<bool> torn{false};
+        std::thread reader([&] {
+            for (int i = 0; i < 400 && !torn; ++i) {
+                try {
+                    torn = !Json::parse(file_text()).is_object();
+                } catch (const std::exception&) {
+                    torn = true;
+                }
+            }
+        });
+        std::vector<std::thread> writers;
+        for (int copy = 0; copy < 2; ++copy) {
+            writers.emplace_back([&, copy] {
+                for (int i = 0; i < 100; ++i) {
+                    stores[copy]->set("counter", i);
+                    stores[copy]->set("copy", copy);
+                    stores[copy]->save_now();
+                }
+            });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+        reader.join();
+        EXPECT_FALSE(torn);
+    });
+    EXPECT_EQ(output.find("Error saving config"), std::string::npos) << output;
+    // The last complete write wins.
+    stores[1]->set("copy", "last");
+    stores[1]->save_now();
+    EXPECT_EQ(file_document()["copy"], "last");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(ConfigStore, AFailedDebouncedWriteIsTriedAgainWithoutAnotherChange) {
+    const auto store = open(5ms);
+    std::atomic<int> failures_left{2};
+    store->set_write_hook_for_testing([&](const fs::path&) {
+        if (failures_left > 0) {
+            --failures_left;
+            throw std::runtime_error("disk full");
+        }
+    });
+    const std::string output = printed_by([&] {
+        store->set("volume", 64);
+        ASSERT_TRUE(wait_for([&] { return store->write_count() == 2; }, 5s));
+    });
+    EXPECT_EQ(output, "Error saving config: disk full\nError saving config: disk full\n");
+    EXPECT_EQ(file_document()["volume"], 64);
+    // Success ends the retries: nothing more is written.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(store->write_count(), 2);
+}
+
+TEST_F(ConfigStore, AValueTheFileCannotHoldIsRefusedAndLaterSavesGoOn) {
+    const std::string surrogate = "/videos/\xED\xA0\x80.mp4";  // U+D800 in CESU form
+    const auto store = open(300ms);
+    const struct {
+        const char* name;
+        std::function<bool()> store_it;
+        const char* line;
+    } cases[] = {
+        {"a text value", [&] { return store->set("current_video_path", surrogate); },
+         "Error saving config: not storing current_video_path: {desc}\n"},
+        {"inside a list",
+         [&] {
+             return store->set("playlists",
+                               Json{{"saved_playlists", {{"default", {{"videos", {surrogate}}}}}}});
+         },
+         "Error saving config: not storing playlists: {desc}\n"},
+        {"a key", [&] { return store->set("bad\xFFkey", 1); },
+         "Error saving config: not storing bad\\xFFkey: {desc}\n"},
+        {"a nested value",
+         [&] {
+             return store->set_nested({"monitors", "mode"}, surrogate);
+         },
+         "Error saving config: not storing monitors.mode: {desc}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json before = store->get_nested({});
+        bool stored = true;
+        const std::string output = printed_by([&] { stored = c.store_it(); });
+        EXPECT_FALSE(stored);
+        EXPECT_TRUE(matches_output(output, c.line)) << output;
+        EXPECT_EQ(store->get_nested({}).dump(), before.dump());
+    }
+    EXPECT_TRUE(store->set("volume", 21));
+    const std::string output = printed_by([&] { store->save_now(); });
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(file_document()["volume"], 21);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/effects_logic.hpp"
@@ -142,6 +143,32 @@ TEST_F(EffectsTiming, AppliesOnlyWhilePlayingOrPausedAndNeverRetries) {
         EXPECT_FALSE(after_id.has_value());
         EXPECT_EQ(scheduler.pending(), 0u);
     }
+}
+
+// What an object that fails half-way through its construction leaves
+// behind: nothing of its own that could still run.
+TEST(TimersOfAnOwner, GoWithTheirOwnerWhileOtherTimersStay) {
+    testing::FakeScheduler scheduler{Time{} + 1h};
+    const Time no_media_change{};
+    std::optional<TimerId> filter_id;
+    std::vector<std::string> ran;
+    scheduler.schedule_after(100ms, [&] { ran.push_back("someone else's"); });
+    {
+        OwnedTimers owned(scheduler);
+        owned.schedule_after(50ms, [&] { ran.push_back("due while the owner lives"); });
+        owned.schedule_after(200ms, [&] { ran.push_back("due after the owner went"); });
+        const TimerId cancelled = owned.schedule_after(10ms, [&] { ran.push_back("cancelled"); });
+        owned.cancel(cancelled);
+        FilterApplyTimer filters(
+            scheduler, filter_id, no_media_change,
+            {[] { return PlayerState::Playing; }, [&] { ran.push_back("effects applied"); }});
+        filters.restart_debounce();
+        scheduler.advance(60ms);
+        EXPECT_EQ(owned.pending(), 1u);
+    }
+    scheduler.advance(1s);
+    EXPECT_EQ(ran, (std::vector<std::string>{"due while the owner lives", "someone else's"}));
+    EXPECT_EQ(scheduler.pending(), 0u);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 const std::string ELLIPSIS = "\xE2\x80\xA6";
 
-TEST(TruncateFilename, CutsAtTheDocumentedBoundaries) {
+TEST(TruncateFilename, CutsToTheMaximumLengthKeepingTheExtensionWhereItFits) {
     const std::string stem39(39, 's');
     const struct {
         const char* name;

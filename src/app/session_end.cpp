@@ -1,0 +1,31 @@
+// The end of a session that does not come through the close button: the
+// last words when the X connection is lost. (Termination signals take the
+// close button's way, on_closing, through start-up's signal watch.)
+
+#include "app/app.hpp"
+#include "core/config.hpp"
+#include "vlc/player.hpp"
+
+namespace vistrel {
+
+void DoruVuvuziduzApp::save_before_exit() noexcept {
+    // Shutdown stored the time before it stopped the player, and wrote it.
+    if (closing) {
+        return;
+    }
+    try {
+        // No time (nothing plays, the player already stopped) keeps the
+        // stored one rather than losing it.
+        const std::int64_t time = player->time_ms();
+        if (time > 0) {
+            config_manager->set("current_video_time", time);
+        }
+    } catch (...) {
+    }
+    try {
+        config_manager->save_now();
+    } catch (...) {
+    }
+}
+
+}  // namespace vistrel
