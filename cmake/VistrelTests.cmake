@@ -212,3 +212,8 @@ vistrel_unit_test(autostart_tests
 vistrel_display_test(autostart_display_tests
     SOURCES tests/display/autostart_test.cpp
     LIBS vistrel_app_test_support)
+
+# ---- mini bar, settings pop-up and colour themes ----
+vistrel_unit_test(mini_bar_theme_unit_tests
+    SOURCES tests/unit/mini_bar_theme_test.cpp
+    LIBS vistrel_app_logic vistrel_theme vistrel_ui)
