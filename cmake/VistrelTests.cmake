@@ -48,12 +48,19 @@ function(vistrel_display_test name)
     target_compile_definitions(${name} PRIVATE
         VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VISTREL_APP_DIR="${VISTREL_APP_DIR}")
-    set(labels display)
-    if(ARG_WM)
-        list(APPEND labels wm)
-    endif()
-    gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" RESOURCE_LOCK x_display
+    gtest_discover_tests(${name} PROPERTIES LABELS display RESOURCE_LOCK x_display
         DISCOVERY_TIMEOUT 30)
+    if(ARG_WM)
+        # The second label goes on once the cases are discovered: a list
+        # handed to gtest_discover_tests spreads over its property pairs
+        # and leaves the cases without their lock on the display.
+        set(wm_labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_wm_labels.cmake)
+        file(WRITE ${wm_labels}
+            "if(${name}_TESTS)\n"
+            "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"display;wm\")\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${wm_labels})
+    endif()
 endfunction()
 
 # ---- core ----
@@ -217,3 +224,8 @@ vistrel_display_test(autostart_display_tests
 vistrel_unit_test(mini_bar_theme_unit_tests
     SOURCES tests/unit/mini_bar_theme_test.cpp
     LIBS vistrel_app_logic vistrel_theme vistrel_ui)
+# The application in process: one object for most tests, the real start-up
+# and shutdown for the closing test.
+vistrel_display_test(mini_bar_theme_display_tests WM
+    SOURCES tests/display/mini_bar_theme_test.cpp
+    LIBS vistrel_app_test_support)
