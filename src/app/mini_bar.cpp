@@ -105,10 +105,10 @@ void DoruVuvuziduzApp::create_mini_bar() {
 
     // Only the margins drag: a press on a button or the seek bar goes to
     // that widget's bindings, not the inner frame's.
-    tk.call({"bind", inner, "<Button-1>",
-             command([this](const std::vector<std::string>& args) {
-                 mini_start_drag(parse_int(args.at(0)), parse_int(args.at(1)));
-             }) + " %x %y"});
+    tk.call({"bind", inner, "<Button-1>", command([this](const std::vector<std::string>& args) {
+                                              mini_start_drag(parse_int(args.at(0)),
+                                                              parse_int(args.at(1)));
+                                          }) + " %x %y"});
     tk.call({"bind", inner, "<B1-Motion>",
              command([this](const std::vector<std::string>&) { mini_on_drag(); })});
     tk.call({"bind", mini_bar, "<FocusIn>", command([this](const std::vector<std::string>&) {
@@ -131,10 +131,10 @@ void DoruVuvuziduzApp::mini_on_drag() {
         return;  // the pointer is on another screen
     }
     const std::string inner = mini_bar + ".inner";
-    const int inner_x =
-        tk.call({"winfo", "rootx", inner}).as_int() - tk.call({"winfo", "rootx", mini_bar}).as_int();
-    const int inner_y =
-        tk.call({"winfo", "rooty", inner}).as_int() - tk.call({"winfo", "rooty", mini_bar}).as_int();
+    const int inner_x = tk.call({"winfo", "rootx", inner}).as_int() -
+                        tk.call({"winfo", "rootx", mini_bar}).as_int();
+    const int inner_y = tk.call({"winfo", "rooty", inner}).as_int() -
+                        tk.call({"winfo", "rooty", mini_bar}).as_int();
     const int left = pointer[0].as_int() - inner_x - mini_drag_x;
     const int top = pointer[1].as_int() - inner_y - mini_drag_y;
     tk.call({"wm", "geometry", mini_bar, position_text(left, top)});

@@ -18,7 +18,7 @@ inline constexpr int MINI_BAR_HEIGHT = 36;
 inline constexpr int MINI_BAR_FALLBACK_OFFSET = 40;
 
 struct MiniBarPlace {
-    Point corner;       // the bar's top-left corner
+    Point corner;        // the bar's top-left corner
     bool store = false;  // write it to `mini_bar_position` at once
     bool operator==(const MiniBarPlace&) const = default;
 };

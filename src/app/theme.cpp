@@ -33,7 +33,8 @@ std::string ascii_lower(std::string text) {
 // The file name with every lower-case ".json" taken out ("a.json.json" ->
 // "a", "c.JSON" stays as it is).
 std::string without_json_suffix(std::string name) {
-    for (std::size_t at = name.find(".json"); at != std::string::npos; at = name.find(".json", at)) {
+    for (std::size_t at = name.find(".json"); at != std::string::npos;
+         at = name.find(".json", at)) {
         name.erase(at, 5);
     }
     return name;
@@ -117,7 +118,8 @@ std::vector<ui::ThemeEntry> list_themes(const std::filesystem::path& templates_d
         entry.description = string_member(*data, "description").value_or("");
         const char* const swatch_keys[] = {"BG", "ACCENT", "FG", "RED"};
         for (std::size_t i = 0; i < entry.swatches.size(); ++i) {
-            entry.swatches[i] = colour_member(*data, swatch_keys[i]).value_or(ui::SWATCH_FALLBACKS[i]);
+            entry.swatches[i] =
+                colour_member(*data, swatch_keys[i]).value_or(ui::SWATCH_FALLBACKS[i]);
         }
         entry.accent = colour_member(*data, "ACCENT").value_or("");
         entry.accent_hover = colour_member(*data, "ACCENT_HOVER").value_or("");

@@ -36,8 +36,8 @@ std::string settings_popup_geometry(int cx, int cy, int cw, int width) {
     return "+" + std::to_string(x) + "+" + std::to_string(y);
 }
 
-SettingsPopup::SettingsPopup(tk::Interpreter& tk, const std::string& ctrl_win,
-                             const Palette& p, const std::vector<ThemeEntry>& themes,
+SettingsPopup::SettingsPopup(tk::Interpreter& tk, const std::string& ctrl_win, const Palette& p,
+                             const std::vector<ThemeEntry>& themes,
                              std::function<void(const std::string& file)> on_apply)
     : tk_(tk),
       path_(ctrl_win + ".settings" + std::to_string(next_serial())),
@@ -63,20 +63,38 @@ SettingsPopup::SettingsPopup(tk::Interpreter& tk, const std::string& ctrl_win,
                   p.ACCENT, "-font", Arg::list({FONT, 11, "bold"})});
         tk_.call({"pack", title, "-side", "left", "-padx", 8, "-pady", 8});
         close_button_ = header + ".close";
-        tk_.call({"button", close_button_, "-text", " X ", "-command",
-                  command([this] { tk_.call({"destroy", path_}); }), "-background", p.BG_SURFACE,
-                  "-foreground", p.RED, "-activebackground", p.RED, "-activeforeground", "white",
-                  "-relief", "flat", "-borderwidth", 0, "-font", Arg::list({FONT, 10, "bold"}),
-                  "-cursor", "hand2"});
+        tk_.call({"button",
+                  close_button_,
+                  "-text",
+                  " X ",
+                  "-command",
+                  command([this] {
+                      tk_.call({"destroy", path_});
+                  }),
+                  "-background",
+                  p.BG_SURFACE,
+                  "-foreground",
+                  p.RED,
+                  "-activebackground",
+                  p.RED,
+                  "-activeforeground",
+                  "white",
+                  "-relief",
+                  "flat",
+                  "-borderwidth",
+                  0,
+                  "-font",
+                  Arg::list({FONT, 10, "bold"}),
+                  "-cursor",
+                  "hand2"});
         tk_.call({"pack", close_button_, "-side", "right", "-padx", 4, "-pady", 6});
 
         const std::string body = inner + ".body";
         tk_.call({"frame", body, "-background", p.BG});
         tk_.call({"pack", body, "-fill", "x", "-padx", 14, "-pady", Arg::list({10, 14})});
         const std::string heading = body + ".heading";
-        tk_.call({"label", heading, "-text", t("theme_header"), "-background", p.BG,
-                  "-foreground", p.FG_DIM, "-font", Arg::list({FONT, 8, "bold"}), "-anchor",
-                  "w"});
+        tk_.call({"label", heading, "-text", t("theme_header"), "-background", p.BG, "-foreground",
+                  p.FG_DIM, "-font", Arg::list({FONT, 8, "bold"}), "-anchor", "w"});
         tk_.call({"pack", heading, "-anchor", "w", "-pady", Arg::list({4, 4})});
 
         if (themes.empty()) {
@@ -96,8 +114,7 @@ SettingsPopup::SettingsPopup(tk::Interpreter& tk, const std::string& ctrl_win,
         tk_.call({"wm", "geometry", path_,
                   settings_popup_geometry(tk_.call({"winfo", "x", ctrl_win}).as_int(),
                                           tk_.call({"winfo", "y", ctrl_win}).as_int(),
-                                          tk_.call({"winfo", "width", ctrl_win}).as_int(),
-                                          width)});
+                                          tk_.call({"winfo", "width", ctrl_win}).as_int(), width)});
         tk_.call({"wm", "deiconify", path_});
         tk_.call({"raise", path_});
     } catch (...) {
@@ -150,17 +167,39 @@ void SettingsPopup::build_row(const std::string& body, const Palette& p, const T
     // Packed before the text block, so the text takes what is left.
     const std::string apply = row + ".apply";
     const std::string accent = theme.accent.empty() ? p.ACCENT : theme.accent;
-    const std::string accent_hover = theme.accent_hover.empty() ? p.ACCENT_HOVER : theme.accent_hover;
-    tk_.call({"button", apply, "-text", t("apply"), "-command", command([this, file = theme.file] {
+    const std::string accent_hover =
+        theme.accent_hover.empty() ? p.ACCENT_HOVER : theme.accent_hover;
+    tk_.call({"button",
+              apply,
+              "-text",
+              t("apply"),
+              "-command",
+              command([this, file = theme.file] {
                   // This pop-up goes first; applying may then destroy the
                   // control window and every other pop-up with it.
                   tk_.call({"destroy", path_});
                   on_apply_(file);
               }),
-              "-background", accent, "-activebackground", accent_hover, "-foreground",
-              kTextOnAccent, "-activeforeground", kTextOnAccent, "-relief", "flat",
-              "-borderwidth", 0, "-padx", 12, "-pady", 4, "-font", Arg::list({FONT, 8, "bold"}),
-              "-cursor", "hand2"});
+              "-background",
+              accent,
+              "-activebackground",
+              accent_hover,
+              "-foreground",
+              kTextOnAccent,
+              "-activeforeground",
+              kTextOnAccent,
+              "-relief",
+              "flat",
+              "-borderwidth",
+              0,
+              "-padx",
+              12,
+              "-pady",
+              4,
+              "-font",
+              Arg::list({FONT, 8, "bold"}),
+              "-cursor",
+              "hand2"});
     tk_.call({"pack", apply, "-side", "right", "-padx", 8, "-pady", 6});
     apply_buttons_.push_back(apply);
 

@@ -178,15 +178,16 @@ TEST_F(MiniBarAndThemes, DragOnTheMarginMovesAndStoresAPressOnAButtonDoesNot) {
     const Box moved = box(app->mini_bar);
     EXPECT_EQ(moved.x, start.x + 150);
     EXPECT_EQ(moved.y, start.y + 90);
-    EXPECT_EQ(app->config_manager->get("mini_bar_position"), (Json{{"x", moved.x}, {"y", moved.y}}));
+    EXPECT_EQ(app->config_manager->get("mini_bar_position"),
+              (Json{{"x", moved.x}, {"y", moved.y}}));
 
     // Pressed on a button and dragged off it: no move, and the button does
     // not fire either.
     const std::string prev = mini_row() + ".prev";
     const Box button = box(prev);
-    ASSERT_TRUE(testing::press_drag_release(
-        {button.x + button.width / 2, button.y + button.height / 2},
-        {button.x + 200, button.y + 150}));
+    ASSERT_TRUE(
+        testing::press_drag_release({button.x + button.width / 2, button.y + button.height / 2},
+                                    {button.x + 200, button.y + 150}));
     pump_for(300ms);
     const Box after = box(app->mini_bar);
     EXPECT_EQ(after.x, moved.x);
@@ -263,7 +264,9 @@ TEST_F(MiniBarAndThemes, PopUpListsThemesAndApplyInMiniModeEndsFull) {
                 R"({"name": "Accent only", "description": "", "ACCENT": "#c0ffee"})");
     click(title_button("settings"));
     ASSERT_TRUE(pump_until(
-        [&] { return !app->settings_popups.empty() && mapped(app->settings_popups.back()->path()); },
+        [&] {
+            return !app->settings_popups.empty() && mapped(app->settings_popups.back()->path());
+        },
         3s));
     const auto popup = app->settings_popups.back();
     const std::vector<ui::ThemeEntry> themes = list_themes(app->templates_dir);
@@ -376,14 +379,16 @@ TEST_F(MiniBarInProgram, SwitchesThemeAndClosingInMiniModeKeepWhatIsStored) {
         Step{"playing, a second in",
              {},
              [](DoruVuvuziduzApp& a) { return a.player->time_ms() > 1000; }},
-        Step{"down, up, down", [](DoruVuvuziduzApp& a) {
+        Step{"down, up, down",
+             [](DoruVuvuziduzApp& a) {
                  a.minimize_controls();
                  a.expand_controls();
                  a.minimize_controls();
              }},
         Step{"a theme from mini mode", [](DoruVuvuziduzApp& a) { a.apply_theme("midnight.json"); },
              [](DoruVuvuziduzApp& a) { return !a.is_mini_mode; }},
-        Step{"down again and placed", [](DoruVuvuziduzApp& a) {
+        Step{"down again and placed",
+             [](DoruVuvuziduzApp& a) {
                  a.minimize_controls();
                  a.tk.call({"wm", "geometry", a.mini_bar, "+300+400"});
                  a.tk.call({"update", "idletasks"});

@@ -36,28 +36,52 @@ TEST(MiniBarPlace, StoredPlaceControlWindowCornerOrFallback) {
     } cases[] = {
         {"stored and on screen", {{"x", 100}, {"y", 200}}, ctrl, one, {{100, 200}, false}},
         {"stored, bar overlaps by one pixel at the left",
-         {{"x", -419}, {"y", 10}}, ctrl, one, {{-419, 10}, false}},
+         {{"x", -419}, {"y", 10}},
+         ctrl,
+         one,
+         {{-419, 10}, false}},
         {"stored, bar overlaps by one pixel at the bottom",
-         {{"x", 10}, {"y", 1079}}, ctrl, one, {{10, 1079}, false}},
+         {{"x", 10}, {"y", 1079}},
+         ctrl,
+         one,
+         {{10, 1079}, false}},
         {"stored, bar only touches the left edge: fallback, stored",
-         {{"x", -420}, {"y", 10}}, ctrl, one, {{40, 40}, true}},
+         {{"x", -420}, {"y", 10}},
+         ctrl,
+         one,
+         {{40, 40}, true}},
         {"stored on a monitor since removed: fallback, stored",
-         {{"x", 5000}, {"y", 5000}}, ctrl, one, {{40, 40}, true}},
+         {{"x", 5000}, {"y", 5000}},
+         ctrl,
+         one,
+         {{40, 40}, true}},
         {"stored on a second monitor left of the origin",
-         {{"x", -1000}, {"y", 500}}, ctrl, right_primary, {{-1000, 500}, false}},
+         {{"x", -1000}, {"y", 500}},
+         ctrl,
+         right_primary,
+         {{-1000, 500}, false}},
         {"none: the control window's corner", nullptr, ctrl, one, {ctrl, false}},
         {"none, corner one pixel on screen", nullptr, {-99, 0}, one, {{-99, 0}, false}},
         {"none, corner off screen: fallback, not stored",
-         nullptr, {-100, 0}, one, {{40, 40}, false}},
+         nullptr,
+         {-100, 0},
+         one,
+         {{40, 40}, false}},
         {"empty object counts as none", Json::object(), ctrl, one, {ctrl, false}},
         {"x missing counts as none", {{"y", 10}}, ctrl, one, {ctrl, false}},
         {"text coordinates count as none", {{"x", "10"}, {"y", "20"}}, ctrl, one, {ctrl, false}},
         {"real coordinates count as none", {{"x", 10.5}, {"y", 20}}, ctrl, one, {ctrl, false}},
         {"beyond the int range counts as none",
-         {{"x", 1LL << 40}, {"y", 0}}, ctrl, one, {ctrl, false}},
+         {{"x", 1LL << 40}, {"y", 0}},
+         ctrl,
+         one,
+         {ctrl, false}},
         {"a list counts as none", Json::array({10, 20}), ctrl, one, {ctrl, false}},
         {"no monitors known: everything is on screen",
-         {{"x", 9000}, {"y", 9000}}, ctrl, {}, {{9000, 9000}, false}},
+         {{"x", 9000}, {"y", 9000}},
+         ctrl,
+         {},
+         {{9000, 9000}, false}},
     };
     for (const auto& c : cases) {
         const Monitor& primary_of = c.monitors.empty() ? primary : c.monitors.back();
@@ -107,9 +131,11 @@ TEST_F(ThemeListing, OrderedByLowerCasedNameWithTitles) {
     for (const ui::ThemeEntry& entry : themes) {
         seen.emplace_back(entry.file, entry.title);
     }
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"_z.json", "_z"}, {"A.json", "A"},         {"a.json.json", "a"},
-        {"b.json", "Bee"}, {"c.JSON", "c.JSON"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"_z.json", "_z"},
+                                                                       {"A.json", "A"},
+                                                                       {"a.json.json", "a"},
+                                                                       {"b.json", "Bee"},
+                                                                       {"c.JSON", "c.JSON"}};
     EXPECT_EQ(seen, expected);
 }
 
@@ -148,7 +174,8 @@ TEST_F(ThemeListing, SwatchesDescriptionAndApplyColours) {
     const ui::ThemeEntry& full = themes[1];
     EXPECT_EQ(full.title, "Full");
     EXPECT_EQ(full.description, "All set");
-    EXPECT_EQ(full.swatches, (std::array<std::string, 4>{"#101010", "#202020", "#303030", "#404040"}));
+    EXPECT_EQ(full.swatches,
+              (std::array<std::string, 4>{"#101010", "#202020", "#303030", "#404040"}));
     EXPECT_EQ(full.accent, "#202020");
     EXPECT_EQ(full.accent_hover, "#505050");
 
@@ -217,8 +244,9 @@ TEST(ShippedThemes, EveryFileIsACompleteReadableTheme) {
         const char* text;
         const char* background;
     } body_pairs[] = {
-        {"FG", "BG"},           {"FG", "BG_LIGHT"},     {"FG", "BG_SURFACE"},
-        {"FG_DIM", "BG"},       {"FG_DIM", "BG_LIGHT"}, {"FG_DIM", "BG_SURFACE"},
+        {"FG", "BG"},           {"FG", "BG_LIGHT"},
+        {"FG", "BG_SURFACE"},   {"FG_DIM", "BG"},
+        {"FG_DIM", "BG_LIGHT"}, {"FG_DIM", "BG_SURFACE"},
         {"#1e1e2e", "ACCENT"},  {"#1e1e2e", "ACCENT_HOVER"},
         {"#1e1e2e", "RED"},     {"#1e1e2e", "RED_HOVER"},
         {"RED", "#45273a"},
@@ -230,7 +258,10 @@ TEST(ShippedThemes, EveryFileIsACompleteReadableTheme) {
         const char* text;
         const char* background;
     } coloured_pairs[] = {
-        {"ACCENT", "BG"}, {"ACCENT", "BG_LIGHT"}, {"ACCENT", "BG_SURFACE"}, {"RED", "BG_SURFACE"},
+        {"ACCENT", "BG"},
+        {"ACCENT", "BG_LIGHT"},
+        {"ACCENT", "BG_SURFACE"},
+        {"RED", "BG_SURFACE"},
     };
 
     const std::vector<std::string> names = shipped_theme_files();
