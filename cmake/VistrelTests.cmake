@@ -51,14 +51,14 @@ function(vistrel_display_test name)
     gtest_discover_tests(${name} PROPERTIES LABELS display RESOURCE_LOCK x_display
         DISCOVERY_TIMEOUT 30)
     if(ARG_WM)
-        # The second label goes on once the cases are discovered: a list
-        # handed to gtest_discover_tests spreads over its property pairs
-        # and leaves the cases without their lock on the display.
+        # Two labels cannot pass through the discovery's property words (the
+        # list is split, losing the lock too): they are set once the
+        # discovered tests are known, by a file CTest reads after them.
         set(wm_labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_wm_labels.cmake)
         file(WRITE ${wm_labels}
-            "if(${name}_TESTS)\n"
-            "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"display;wm\")\n"
-            "endif()\n")
+            "foreach(test IN LISTS ${name}_TESTS)\n"
+            "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"display;wm\")\n"
+            "endforeach()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${wm_labels})
     endif()
 endfunction()
