@@ -27,3 +27,10 @@ add_dependencies(transition_gap vistrel_shipped_files)
 add_executable(snapshot_bench bench/snapshot_bench.cpp)
 target_link_libraries(snapshot_bench PRIVATE vistrel_snapshot vistrel_platform PkgConfig::X11
     PkgConfig::LIBPNG)
+
+# Applying a theme and the mini bar switches, in process at 1920x1080
+# (bench/mini_bar_theme runs it on a private Xvfb).
+add_executable(mini_bar_theme_bench bench/mini_bar_theme_bench.cpp)
+target_link_libraries(mini_bar_theme_bench PRIVATE vistrel_app PkgConfig::X11)
+target_compile_definitions(mini_bar_theme_bench PRIVATE VISTREL_APP_DIR="${VISTREL_APP_DIR}")
+add_dependencies(mini_bar_theme_bench vistrel_shipped_files)

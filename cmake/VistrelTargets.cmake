@@ -88,6 +88,7 @@ target_link_libraries(vistrel_vlc PUBLIC ${CMAKE_DL_LIBS})
 # ---- floating panels and the seek bar (Tk widgets of their own) ----
 add_library(vistrel_ui STATIC
     src/ui/effects_panel.cpp
+    src/ui/settings_popup.cpp
     src/ui/timeline.cpp)
 target_include_directories(vistrel_ui PUBLIC src)
 target_link_libraries(vistrel_ui PUBLIC vistrel_tk vistrel_palette vistrel_config vistrel_i18n)
@@ -99,6 +100,7 @@ add_library(vistrel_app_logic STATIC
     src/app/facilities.cpp
     src/app/interface_scale.cpp
     src/app/effects_logic.cpp
+    src/app/mini_bar_logic.cpp
     src/app/monitor_choice_logic.cpp
     src/app/panel_color_logic.cpp
     src/app/playlist_label.cpp
@@ -115,6 +117,7 @@ add_library(vistrel_app STATIC
     src/app/control_setting_rows.cpp
     src/app/control_window.cpp
     src/app/effects.cpp
+    src/app/mini_bar.cpp
     src/app/monitor_choice.cpp
     src/app/panel_color.cpp
     src/app/playback.cpp
@@ -125,6 +128,7 @@ add_library(vistrel_app STATIC
     src/app/snapshot.cpp
     src/app/stacking.cpp
     src/app/startup.cpp
+    src/app/theme_apply.cpp
     src/app/wallpaper.cpp
     src/app/watchdog.cpp
     src/app/window_modes.cpp)

@@ -224,3 +224,13 @@ vistrel_display_test(autostart_display_tests
 vistrel_display_test(locale_fit_display_tests WM
     SOURCES tests/display/locale_fit_test.cpp
     LIBS vistrel_app_test_support)
+
+# ---- mini bar, settings pop-up and colour themes ----
+vistrel_unit_test(mini_bar_theme_unit_tests
+    SOURCES tests/unit/mini_bar_theme_test.cpp
+    LIBS vistrel_app_logic vistrel_theme vistrel_ui)
+# The application in process: one object for most tests, the real start-up
+# and shutdown for the closing test.
+vistrel_display_test(mini_bar_theme_display_tests WM
+    SOURCES tests/display/mini_bar_theme_test.cpp
+    LIBS vistrel_app_test_support)

@@ -9,8 +9,8 @@
 // kept as Tk path names; an optional window is "" until it is made and is
 // tested with `winfo exists` before use.
 //
-// Not here yet (later work): the mini bar, the playlist panel, the help
-// window, the settings pop-up, the hotkey listener and the tray icon.
+// Not here yet (later work): the playlist panel, the help window, the
+// hotkey listener and the tray icon.
 
 #include <atomic>
 #include <chrono>
@@ -47,6 +47,7 @@ class Player;
 namespace ui {
 class TimelineWidget;
 class EffectsPanelWindow;
+class SettingsPopup;
 struct EffectValues;
 }  // namespace ui
 
@@ -141,10 +142,8 @@ class DoruVuvuziduzApp {
     void make_caption(const std::string& row, const std::string& key, int right_padx = 6);
     void make_button(const std::string& path, const std::string& text, std::function<void()> action,
                      ButtonStyle style);
-    // Title-bar buttons of features that arrive with later work.
+    // Title-bar button of a feature that arrives with later work.
     void show_help() {}
-    void minimize_controls() {}  // _minimize_controls
-    void show_theme_picker() {}
     // The playback rows' widgets (paths; the seek bar is an object). Shared,
     // not unique, so that files destroying the application need not see the
     // widget's type.
@@ -313,6 +312,27 @@ class DoruVuvuziduzApp {
     // process when the X connection is lost: callable from any thread, uses
     // no X, never throws; does nothing once shutdown has begun.
     void save_before_exit() noexcept;
+
+    // ---- mini_bar.cpp, theme_apply.cpp: the mini bar, the settings pop-up, themes ----
+    // The mini bar's seek bar and pause button, made with the bar (mini_bar
+    // above holds its window).
+    std::shared_ptr<ui::TimelineWidget> mini_timeline;
+    std::string mini_pause_btn;  // _mini_pause_btn
+    int mini_drag_x = 0;         // _mini_drag_x: press point inside the bar's inner frame
+    int mini_drag_y = 0;         // _mini_drag_y
+    // Open settings pop-ups; the closed ones are dropped at the next open
+    // (never while one of their own commands runs).
+    std::vector<std::shared_ptr<ui::SettingsPopup>> settings_popups;
+
+    void create_mini_bar();               // _create_mini_bar: built withdrawn
+    void mini_start_drag(int x, int y);  // _mini_start_drag
+    void mini_on_drag();                 // _mini_on_drag: also stores the place
+    void minimize_controls();            // _minimize_controls: to the mini bar
+    void expand_controls();              // _expand_controls: back to the control window
+    void show_theme_picker();            // opens a settings pop-up
+    // Lays the theme in templates/`theme_file` over the palette, stores it and
+    // rebuilds the control window; an empty or unreadable file changes nothing.
+    void apply_theme(const std::string& theme_file);
 
     // ---- stacking.cpp: the program's own window order ----
     // Raises the program's windows in their order (wallpaper lowest, then the

@@ -110,9 +110,8 @@ void DoruVuvuziduzApp::hide_controls() {
 
 void DoruVuvuziduzApp::manual_toggle_controls() {
     if (is_mini_mode) {
-        // Expanding the mini bar arrives with the mini bar itself; until
-        // then mini mode cannot be entered.
-        show_controls();
+        // The toggle never hides the mini bar: it expands it.
+        expand_controls();
     } else if (controls_visible) {
         hide_controls();
     } else {

@@ -10,12 +10,15 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json_format.hpp"
 #include "ui/palette.hpp"
+#include "ui/theme_entry.hpp"
 
 namespace vistrel {
 
@@ -26,6 +29,20 @@ namespace vistrel {
 // containing '/' or NUL also gives an empty object, so a stored or typed name
 // never reaches outside the folder.
 Json read_theme(const std::filesystem::path& templates_dir, const std::string& theme_file);
+// The same, with nothing for every failure, so an empty object stays apart
+// from a broken file.
+std::optional<Json> read_theme_object(const std::filesystem::path& templates_dir,
+                                      const std::string& theme_file);
+
+// The themes in `templates_dir` as the settings pop-up lists them: every
+// entry whose name ends in ".json" in any letter case, ordered by the
+// ASCII-lower-cased name, byte by byte (ties keep the directory order).
+// Files read_theme_object refuses are left out without a message. The
+// title is the string "name", else the file name with each lower-case
+// ".json" removed; a "name", "description" or colour that is not a string
+// (or not a colour Tk reads, see is_theme_colour) counts as absent. No
+// folder gives an empty list.
+std::vector<ui::ThemeEntry> list_themes(const std::filesystem::path& templates_dir);
 
 // True for the colour forms Tk reads everywhere: "#" followed by 3, 6, 9 or
 // 12 hexadecimal digits. Colour names are refused too: their set depends on

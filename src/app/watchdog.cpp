@@ -30,8 +30,7 @@ class AppWatchdogHost final : public WatchdogHost {
     std::int64_t time_ms() override { return app_.player->time_ms(); }
     void seek(std::int64_t position_ms) override { app_.player->set_time_ms(position_ms); }
 
-    // The mini bar's seek bar takes over here in mini mode once the mini bar
-    // exists (later work).
+    // In mini mode the mini bar's seek bar is the one on screen.
     std::int64_t bar_duration() override { return bar().duration(); }
     void bar_update_duration(std::int64_t ms) override { bar().update_duration(ms); }
     void bar_update_position(std::int64_t ms) override { bar().update_position(ms); }
@@ -47,6 +46,9 @@ class AppWatchdogHost final : public WatchdogHost {
 
   private:
     ui::TimelineWidget& bar() {
+        if (app_.is_mini_mode && app_.mini_timeline && app_.window_exists(app_.mini_bar)) {
+            return *app_.mini_timeline;
+        }
         if (!app_.timeline) {
             throw std::logic_error("no seek bar");
         }

@@ -196,6 +196,13 @@ void TimelineWidget::update_position(std::int64_t ms) {
     redraw_seekbar();
 }
 
+void TimelineWidget::show_state(std::int64_t duration_ms, std::int64_t position_ms) {
+    duration_ms_ = duration_ms;
+    current_time_ms_ = position_ms;
+    update_time_display();
+    redraw_seekbar();
+}
+
 void TimelineWidget::update_time_display() {
     tk_.call({time_label_, "configure", "-text",
               format_time(current_time_ms_) + " / " + format_time(duration_ms_)});

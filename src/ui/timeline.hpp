@@ -95,6 +95,10 @@ class TimelineWidget {
     // handle back from under the pointer.
     void update_position(std::int64_t ms);
 
+    // Stores both numbers and shows them, also while the button is held:
+    // the mini bar switches hand the state of one seek bar to the other.
+    void show_state(std::int64_t duration_ms, std::int64_t position_ms);
+
     std::int64_t duration() const { return duration_ms_; }
     std::int64_t position() const { return current_time_ms_; }
     // True from a press on the bar until its release, or until the bar is
