@@ -27,3 +27,10 @@ add_dependencies(transition_gap vistrel_shipped_files)
 add_executable(snapshot_bench bench/snapshot_bench.cpp)
 target_link_libraries(snapshot_bench PRIVATE vistrel_snapshot vistrel_platform PkgConfig::X11
     PkgConfig::LIBPNG)
+
+# The playlist panel on a private Xvfb: opening it with 100 to 10,000
+# entries, the refresh after a video change and its memory, against a plain
+# toplevel measured in the same run.
+add_executable(playlist_panel_bench bench/playlist_panel_bench.cpp)
+target_link_libraries(playlist_panel_bench PRIVATE vistrel_ui vistrel_test_support)
+target_compile_definitions(playlist_panel_bench PRIVATE VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

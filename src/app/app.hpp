@@ -9,7 +9,7 @@
 // kept as Tk path names; an optional window is "" until it is made and is
 // tested with `winfo exists` before use.
 //
-// Not here yet (later work): the mini bar, the playlist panel, the help
+// Not here yet (later work): the mini bar, the help
 // window, the settings pop-up, the hotkey listener and the tray icon.
 
 #include <chrono>
@@ -46,6 +46,7 @@ class Player;
 namespace ui {
 class TimelineWidget;
 class EffectsPanelWindow;
+class PlaylistPanel;
 struct EffectValues;
 }  // namespace ui
 
@@ -299,6 +300,21 @@ class DoruVuvuziduzApp {
     void apply_video_filters_safe();                        // _apply_video_filters_safe
     void apply_video_filters();
     void toggle_effects_panel();
+
+    // ---- playlist_panel.cpp: the playlist panel beside the control window ----
+    // (toggle_playlist_panel, the playlist button's command, is declared with
+    // the playlist commands.) The window object behind `playlist_panel`;
+    // null until the first press of the playlist button. Shared: a rename
+    // keeps it alive through its modal prompt.
+    std::shared_ptr<ui::PlaylistPanel> playlist_window;
+
+    void refresh_playlist_panel();  // shown or hidden, whenever it exists
+    void place_playlist_panel();    // a drag step of the control window, while shown
+    void reshow_playlist_panel();   // the controls are back: opens it again if it was open
+    // Destroys it and clears playlist_visible (a theme change); the next
+    // press of the playlist button builds a new one in the palette then in force.
+    void close_playlist_panel();
+    void show_in_file_manager(const std::string& video_path);  // off the Tk thread
 
     // ---- stacking.cpp: the program's own window order ----
     // Raises the program's windows in their order (wallpaper lowest, then the
