@@ -339,9 +339,9 @@ TEST_F(PlaylistPanelTest, RowMenuOffersMovesByPositionAndMovesThroughTheRealMenu
         EXPECT_EQ(str({menu, "entrycget", 3, "-state"}), c.up);
         EXPECT_EQ(str({menu, "entrycget", 4, "-state"}), c.down);
         EXPECT_EQ(str({menu, "entrycget", 8, "-label"}), t("pl_open_location"));
-        tk->call({menu, "unpost"});
-        ASSERT_TRUE(testing::run_tool({"xdotool", "key", "Escape"}) == 0);
-        pump_until([&] { return !mapped(menu); }, 1s);
+        // A click beside it closes it.
+        click({5, 5});
+        ASSERT_TRUE(pump_until([&] { return !mapped(menu); }));
     }
 
     // "Move down" on the playing first row, clicked in the posted menu: the
