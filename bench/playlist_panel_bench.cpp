@@ -7,6 +7,7 @@
 //
 // Usage: playlist_panel_bench [RUNS]   (default 15; medians are printed)
 
+#include <malloc.h>
 #include <tcl.h>
 #include <unistd.h>
 
@@ -57,13 +58,19 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Resident memory of this process in kB.
-long rss_kb() {
+struct Usage {
+    long heap_kb = 0;  // malloc'd bytes in use
+    long rss_kb = 0;   // resident pages
+    Usage operator-(const Usage& o) const { return {heap_kb - o.heap_kb, rss_kb - o.rss_kb}; }
+};
+
+Usage usage() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
     long resident = 0;
     statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    const struct mallinfo2 heap = mallinfo2();
+    return {static_cast<long>(heap.uordblks / 1024), resident * (sysconf(_SC_PAGESIZE) / 1024)};
 }
 
 std::vector<std::string> videos(int count) {
@@ -163,6 +170,31 @@ int main(int argc, char** argv) {
     tk.call({"wm", "geometry", bench.ctrl, "420x640+200+100"});
     pump_until([&] { return bench.mapped(bench.ctrl); });
 
+    // Memory first, before any panel has run: what a shown panel adds to a
+    // process that already holds the playlist, against a plain toplevel.
+    // Heap bytes in use (malloc) and resident pages; the X server's own
+    // share of the windows is not in this process.
+    bench.set_count(10000);
+    drain();
+    const Usage before_plain = usage();
+    tk.call({"toplevel", ".plain"});
+    tk.call({"wm", "geometry", ".plain", "280x640+700+100"});
+    tk.call({"label", ".plain.l", "-text", "Playlist"});
+    tk.call({"pack", ".plain.l"});
+    pump_until([&] { return bench.mapped(".plain.l"); });
+    drain();
+    const Usage plain = usage() - before_plain;
+    tk.call({"destroy", ".plain"});
+    drain();
+    const Usage before_panel = usage();
+    std::shared_ptr<ui::PlaylistPanel> panel = bench.make_panel();
+    panel->show();
+    pump_until([&] { return panel->slot_count() > 0 && bench.mapped(panel->slot(0).frame); });
+    drain();
+    const Usage shown = usage() - before_panel;
+    panel.reset();
+    drain();
+
     // Warm-up: fonts and Tk's first-time work.
     bench.set_count(10);
     bench.open_panel_ms();
@@ -225,24 +257,10 @@ int main(int argc, char** argv) {
     }
     drain();
 
-    // Memory: what a shown panel adds to a process that already holds the
-    // playlist, against a plain toplevel.
-    const long before_plain = rss_kb();
-    tk.call({"toplevel", ".plain"});
-    tk.call({"wm", "geometry", ".plain", "280x640+700+100"});
-    tk.call({"label", ".plain.l", "-text", "Playlist"});
-    tk.call({"pack", ".plain.l"});
-    pump_until([&] { return bench.mapped(".plain.l"); });
-    const long plain_kb = std::max(1L, rss_kb() - before_plain);
-    const long before_panel = rss_kb();
-    auto panel = bench.make_panel();
-    panel->show();
-    pump_until([&] { return panel->slot_count() > 0 && bench.mapped(panel->slot(0).frame); });
-    drain();
-    const long panel_kb = rss_kb() - before_panel;
-    std::printf("%-44s %10s %8s\n", "memory", "kB", "ratio");
-    std::printf("%-44s %10ld %8s\n", "baseline: plain toplevel with a label", plain_kb, "1.0");
-    std::printf("%-44s %10ld %8.1f\n", "panel shown with 10,000 entries", panel_kb,
-                static_cast<double>(panel_kb) / plain_kb);
+    std::printf("%-44s %10s %10s %8s\n", "memory added", "heap kB", "RSS kB", "ratio");
+    std::printf("%-44s %10ld %10ld %8s\n", "baseline: plain toplevel with a label",
+                plain.heap_kb, plain.rss_kb, "1.0");
+    std::printf("%-44s %10ld %10ld %8.1f\n", "panel shown with 10,000 entries", shown.heap_kb,
+                shown.rss_kb, static_cast<double>(shown.heap_kb) / std::max(1L, plain.heap_kb));
     return 0;
 }
