@@ -258,8 +258,8 @@ int main(int argc, char** argv) {
     drain();
 
     std::printf("%-44s %10s %10s %8s\n", "memory added", "heap kB", "RSS kB", "ratio");
-    std::printf("%-44s %10ld %10ld %8s\n", "baseline: plain toplevel with a label",
-                plain.heap_kb, plain.rss_kb, "1.0");
+    std::printf("%-44s %10ld %10ld %8s\n", "baseline: plain toplevel with a label", plain.heap_kb,
+                plain.rss_kb, "1.0");
     std::printf("%-44s %10ld %10ld %8.1f\n", "panel shown with 10,000 entries", shown.heap_kb,
                 shown.rss_kb, static_cast<double>(shown.heap_kb) / std::max(1L, plain.heap_kb));
     return 0;

@@ -14,8 +14,8 @@ namespace vistrel::platform {
 namespace {
 
 bool unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == '/';
 }
 
 // Empty on success, else why the call failed.
@@ -88,9 +88,8 @@ FileManagerOutcome show_in_file_manager(const std::string& path, const LogLine& 
 void show_in_file_manager_async(const std::string& path) {
     std::thread([path] {
         try {
-            show_in_file_manager(path, [](const std::string& line) {
-                std::cout << line << std::endl;
-            });
+            show_in_file_manager(path,
+                                 [](const std::string& line) { std::cout << line << std::endl; });
         } catch (...) {
             // Nothing may escape a detached thread; the file is simply not shown.
         }

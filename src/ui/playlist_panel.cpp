@@ -144,8 +144,8 @@ void PlaylistPanel::build_ui(const Palette& p) {
     tk_.call({"frame", container, "-background", p.BG});
     tk_.call({"pack", container, "-side", "top", "-fill", "both", "-expand", 1});
     canvas_ = container + ".canvas";
-    tk_.call({"canvas", canvas_, "-background", p.BG, "-highlightthickness", 0, "-width",
-              WIDTH - 18});
+    tk_.call(
+        {"canvas", canvas_, "-background", p.BG, "-highlightthickness", 0, "-width", WIDTH - 18});
     scrollbar_ = container + ".scrollbar";
     tk_.call({"scrollbar", scrollbar_, "-orient", "vertical", "-command",
               command([this](const std::vector<std::string>& args) { on_scrollbar(args); })});
@@ -162,7 +162,8 @@ void PlaylistPanel::build_ui(const Palette& p) {
 
     // The rows span the list's width, so a row lights up across all of it.
     tk_.call(
-        {"bind", canvas_, "<Configure>", command([this](const std::vector<std::string>& args) {
+        {"bind", canvas_, "<Configure>",
+         command([this](const std::vector<std::string>& args) {
              tk_.call({canvas_, "itemconfigure", inner_item_, "-width", parse_int(args.at(0))});
              tk_.call({canvas_, "itemconfigure", inner_item_, "-height", parse_int(args.at(1))});
              layout(parse_int(args.at(1)));
@@ -177,11 +178,11 @@ void PlaylistPanel::build_ui(const Palette& p) {
                                               }
                                           }) + " %d"});
 
-    wheel_cmd_ = command([this](const std::vector<std::string>& args) {
-        on_mousewheel(parse_int(args.at(0)));
+    wheel_cmd_ = command(
+        [this](const std::vector<std::string>& args) { on_mousewheel(parse_int(args.at(0))); });
+    enter_cmd_ = command([this](const std::vector<std::string>& args) {
+        on_hover(parse_int(args.at(0), -1), true);
     });
-    enter_cmd_ = command(
-        [this](const std::vector<std::string>& args) { on_hover(parse_int(args.at(0), -1), true); });
     leave_cmd_ = command([this](const std::vector<std::string>& args) {
         on_hover(parse_int(args.at(0), -1), false);
     });
@@ -279,8 +280,8 @@ void PlaylistPanel::add_slot() {
     tk_.call({"pack", slot.widgets.name, "-side", "left", "-fill", "x", "-expand", 1, "-padx", 4});
     // The slot number is ours; the entry's path never enters a script.
     const std::string n = " " + std::to_string(s);
-    for (const std::string* widget : {&slot.widgets.frame, &slot.widgets.number,
-                                      &slot.widgets.name}) {
+    for (const std::string* widget :
+         {&slot.widgets.frame, &slot.widgets.number, &slot.widgets.name}) {
         tk_.call({"bind", *widget, "<Enter>", enter_cmd_ + n});
         tk_.call({"bind", *widget, "<Leave>", leave_cmd_ + n});
         tk_.call({"bind", *widget, "<Button-1>", click_cmd_ + n});
@@ -333,8 +334,8 @@ void PlaylistPanel::render() {
         tk_.call({slot.widgets.frame, "configure", "-background", bg});
         tk_.call({slot.widgets.number, "configure", "-text", std::to_string(index + 1) + ".",
                   "-background", bg, "-foreground", current ? p.ACCENT : p.FG_DIM});
-        tk_.call({slot.widgets.name, "configure", "-text", display_name(video_path),
-                  "-background", bg, "-foreground", current ? p.ACCENT : p.FG, "-font",
+        tk_.call({slot.widgets.name, "configure", "-text", display_name(video_path), "-background",
+                  bg, "-foreground", current ? p.ACCENT : p.FG, "-font",
                   current ? Arg::list({FONT, 8, "bold"}) : Arg::list({FONT, 8})});
         if (!slot.packed) {
             // Slots after this one are unpacked too, so it goes in its place.
@@ -366,7 +367,7 @@ void PlaylistPanel::on_hover(int s, bool inside) {
     if (index < 0) {
         return;
     }
-    colour_slot(s, inside                     ? palette_.BG_LIGHT
+    colour_slot(s, inside                    ? palette_.BG_LIGHT
                    : index == current_index_ ? palette_.BG_SURFACE
                                              : palette_.BG);
 }
@@ -381,8 +382,7 @@ void PlaylistPanel::on_click(int s) {
 void PlaylistPanel::on_right_click(int s, int x_root, int y_root) {
     const int index = index_in_slot(s);
     const Playlist* playlist = playlists_.get_current_playlist();
-    if (index < 0 || playlist == nullptr ||
-        index >= static_cast<int>(playlist->videos.size())) {
+    if (index < 0 || playlist == nullptr || index >= static_cast<int>(playlist->videos.size())) {
         return;
     }
     show_context_menu(x_root, y_root, index, playlist->videos[static_cast<std::size_t>(index)]);
@@ -432,12 +432,17 @@ void PlaylistPanel::show_context_menu(int x_root, int y_root, int index,
         },
         true);
     tk_.call({menu, "add", "separator"});
-    add("pl_move_up", [this, index] { move_video(index, index - 1); }, states.move_up);
-    add("pl_move_down", [this, index] { move_video(index, index + 1); }, states.move_down);
+    add(
+        "pl_move_up", [this, index] { move_video(index, index - 1); }, states.move_up);
+    add(
+        "pl_move_down", [this, index] { move_video(index, index + 1); }, states.move_down);
     tk_.call({menu, "add", "separator"});
-    add("pl_rename", [this, index, video_path] { rename_video(index, video_path); }, true);
-    add("pl_remove", [this, index] { remove_video(index); }, true);
-    add("pl_open_location", [this, video_path] { open_file_location(video_path); }, true);
+    add(
+        "pl_rename", [this, index, video_path] { rename_video(index, video_path); }, true);
+    add(
+        "pl_remove", [this, index] { remove_video(index); }, true);
+    add(
+        "pl_open_location", [this, video_path] { open_file_location(video_path); }, true);
     tk_.call({"tk_popup", menu, x_root, y_root});
 }
 

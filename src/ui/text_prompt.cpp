@@ -64,7 +64,8 @@ std::optional<std::string> ask_text(tk::Interpreter& tk, const std::string& pare
     const std::string message = dialog + ".message";
     tk.call({"label", message, "-text", texts.message, "-anchor", "w", "-justify", "left",
              "-wraplength", 360});
-    tk.call({"pack", message, "-side", "top", "-fill", "x", "-padx", 10, "-pady", Arg::list({10, 4})});
+    tk.call(
+        {"pack", message, "-side", "top", "-fill", "x", "-padx", 10, "-pady", Arg::list({10, 4})});
     tk.call({"entry", entry, "-width", 40});
     tk.call({"pack", entry, "-side", "top", "-fill", "x", "-padx", 10, "-pady", 4});
     tk.call({entry, "insert", 0, texts.initial});
@@ -75,8 +76,8 @@ std::optional<std::string> ask_text(tk::Interpreter& tk, const std::string& pare
     tk.call({"pack", buttons, "-side", "top", "-pady", Arg::list({4, 10})});
     const std::string ok_button = buttons + ".ok";
     const std::string cancel_button = buttons + ".cancel";
-    tk.call({"button", ok_button, "-text", texts.ok, "-width", 8, "-default", "active",
-             "-command", accept, "-takefocus", 0});
+    tk.call({"button", ok_button, "-text", texts.ok, "-width", 8, "-default", "active", "-command",
+             accept, "-takefocus", 0});
     tk.call({"button", cancel_button, "-text", texts.cancel, "-width", 8, "-command", cancel,
              "-takefocus", 0});
     tk.call({"pack", ok_button, cancel_button, "-side", "left", "-padx", 6});
@@ -112,16 +113,17 @@ std::optional<std::string> ask_text(tk::Interpreter& tk, const std::string& pare
     // grab needs a viewable window, which the server maps a moment later:
     // tried again until it holds or the prompt is answered.
     const auto grab_command = std::make_shared<std::string>();
-    commands.push_back(tk.create_command([&tk, state, dialog, grab_command](const tk::CommandArgs&) {
-        if (state->done || !tk.call({"winfo", "exists", dialog}).as_bool()) {
-            return;
-        }
-        try {
-            tk.call({"grab", "set", dialog});
-        } catch (const tk::TclError&) {
-            tk.call({"after", 30, *grab_command});
-        }
-    }));
+    commands.push_back(
+        tk.create_command([&tk, state, dialog, grab_command](const tk::CommandArgs&) {
+            if (state->done || !tk.call({"winfo", "exists", dialog}).as_bool()) {
+                return;
+            }
+            try {
+                tk.call({"grab", "set", dialog});
+            } catch (const tk::TclError&) {
+                tk.call({"after", 30, *grab_command});
+            }
+        }));
     *grab_command = commands.back().name();
     tk.call({*grab_command});
     if (!state->done) {

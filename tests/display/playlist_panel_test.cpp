@@ -157,8 +157,7 @@ class PlaylistPanelTest : public testing::AppHarnessTest {
     }
     void click(testing::ScreenPoint at, int button = 1) {
         ASSERT_EQ(testing::run_tool({"xdotool", "mousemove", std::to_string(at.first),
-                                     std::to_string(at.second), "click",
-                                     std::to_string(button)}),
+                                     std::to_string(at.second), "click", std::to_string(button)}),
                   0);
     }
 
@@ -311,8 +310,8 @@ TEST_F(PlaylistPanelTest, TheLastOfTenThousandRowsCanBeScrolledToAndClicked) {
     EXPECT_EQ(str({row(last).number, "cget", "-text"}), "10000.");
     EXPECT_EQ(str({row(last).name, "cget", "-text"}), "video 9999.mp4");
     // The row lies inside the panel, not at a wrapped coordinate.
-    const int panel_bottom = num({"winfo", "rooty", panel_path()}) +
-                             num({"winfo", "height", panel_path()});
+    const int panel_bottom =
+        num({"winfo", "rooty", panel_path()}) + num({"winfo", "height", panel_path()});
     EXPECT_LE(num({"winfo", "rooty", row(last).frame}) + num({"winfo", "height", row(last).frame}),
               panel_bottom);
 
@@ -373,6 +372,68 @@ TEST_F(PlaylistPanelTest, RemovingThePlayingRowKeepsItPlayingAndTheFileOnDisk) {
     EXPECT_TRUE(app->player->is_playing());
     EXPECT_EQ(app->config_manager->get_string("current_video_path", ""), playing);
     EXPECT_EQ(str({row(0).name, "cget", "-text"}), "b.mp4");
+}
+
+TEST_F(PlaylistPanelTest, PanelFollowsTheControlWindowsDragsAndItsHidingAndShowing) {
+    set_videos(fake_videos(5), 0);
+    open_panel();
+    const std::string w = panel_path();
+    const auto beside = [&] {
+        return num({"winfo", "rootx", w}) == num({"winfo", "rootx", app->ctrl_win}) +
+                                                 num({"winfo", "width", app->ctrl_win}) + 4 &&
+               num({"winfo", "rooty", w}) == num({"winfo", "rooty", app->ctrl_win});
+    };
+
+    // Dragged by the free part of its title bar.
+    const std::string title_bar = app->ctrl_win + ".border.main.title_bar";
+    const int x0 = num({"winfo", "rootx", app->ctrl_win});
+    const testing::ScreenPoint grip = {num({"winfo", "rootx", title_bar}) + 150,
+                                       num({"winfo", "rooty", title_bar}) + 4};
+    ASSERT_TRUE(testing::press_drag_release(grip, {grip.first - 120, grip.second + 40}));
+    ASSERT_TRUE(pump_until([&] { return num({"winfo", "rootx", app->ctrl_win}) == x0 - 120; }));
+    EXPECT_TRUE(pump_until(beside));
+
+    // Hiding the controls withdraws it and keeps its flag; showing them
+    // brings it back, refreshed.
+    app->hide_controls();
+    ASSERT_TRUE(pump_until([&] { return !mapped(w); }));
+    EXPECT_TRUE(app->playlist_visible);
+    set_videos(fake_videos(2), 1);  // refreshed while hidden
+    EXPECT_EQ(panel().index_in_slot(2), -1);
+    EXPECT_EQ(str({row(1).name, "cget", "-foreground"}), app->palette.ACCENT);
+    app->show_controls();
+    EXPECT_TRUE(pump_until([&] { return mapped(w); }));
+    EXPECT_TRUE(pump_until(beside));
+
+    // A panel that was closed stays closed.
+    panel().hide();
+    app->hide_controls();
+    app->show_controls();
+    pump_for(200ms);
+    EXPECT_FALSE(mapped(w));
+    EXPECT_FALSE(app->playlist_visible);
+    app->position_control_window();
+}
+
+TEST_F(PlaylistPanelTest, ClosingForAThemeChangeLetsTheNextPressBuildItInTheNewColours) {
+    set_videos(fake_videos(3), 0);
+    open_panel();
+    const std::string old_path = panel_path();
+
+    app->close_playlist_panel();
+    EXPECT_FALSE(tk->call({"winfo", "exists", old_path}).as_bool());
+    EXPECT_FALSE(app->playlist_visible);
+    EXPECT_EQ(app->playlist_window, nullptr);
+
+    const Palette saved = app->palette;
+    app->palette.BG = "#102030";
+    app->palette.BG_SURFACE = "#405060";
+    open_panel();
+    app->palette = saved;
+    EXPECT_NE(panel_path(), old_path);
+    EXPECT_EQ(bg(panel_path() + ".body"), "#102030");
+    EXPECT_EQ(bg(row(0).frame), "#405060");
+    EXPECT_EQ(bg(row(1).frame), "#102030");
 }
 
 // The rename prompt and its boxes, through their own buttons.
@@ -438,7 +499,8 @@ TEST_F(PlaylistRename, NewNameRenamesTheFileAndFollowsInPlaylistAndSettings) {
     EXPECT_EQ(prompt_text, t("pl_rename_prompt", {{"name", std::string("clip.mp4")}}));
     EXPECT_EQ(prompt_initial, "clip");
     const std::string renamed = path("new name \xC3\xA9.mp4");
-    EXPECT_EQ(files(), (std::vector<std::string>{"new name \xC3\xA9.mp4", "other.mp4", "third.mp4"}));
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"new name \xC3\xA9.mp4", "other.mp4", "third.mp4"}));
     EXPECT_EQ(videos()[0], renamed);
     EXPECT_EQ(app->config_manager->get_string("current_video_path", ""), renamed);
     EXPECT_EQ(app->config_manager->get("playlists")["saved_playlists"]["default"]["videos"][0],

@@ -134,8 +134,7 @@ class ShowInFileManager : public ::testing::Test {
         const fs::path log = dir.path() / "xdg-open.log";
         const fs::path script = fake_bin_ / "xdg-open";
         // Builtins only: PATH holds nothing but the fakes.
-        dir.write("bin/xdg-open",
-                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + log.string() + "\"\n");
+        dir.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + log.string() + "\"\n");
         fs::permissions(script, fs::perms::owner_all);
         return log;
     }

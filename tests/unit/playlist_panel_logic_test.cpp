@@ -53,8 +53,16 @@ TEST(PlaylistPanelLogic, WheelScrollsWholeNotchesTowardTheTopForPositiveDeltas) 
         int delta;
         int steps;
     } cases[] = {
-        {120, -1}, {-120, 1}, {240, -2}, {180, -1}, {-180, 1}, {119, 0}, {-119, 0}, {0, 0},
-        {WHEEL_UP_DELTA, -1}, {WHEEL_DOWN_DELTA, 1},
+        {120, -1},
+        {-120, 1},
+        {240, -2},
+        {180, -1},
+        {-180, 1},
+        {119, 0},
+        {-119, 0},
+        {0, 0},
+        {WHEEL_UP_DELTA, -1},
+        {WHEEL_DOWN_DELTA, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wheel_steps(c.delta), c.steps) << "delta " << c.delta;
@@ -67,12 +75,11 @@ TEST(PlaylistPanelLogic, MoveEntriesAreEnabledOnlyWhereTheRowCanMove) {
         int length;
         RowMenuStates states;
     } cases[] = {
-        {0, 1, {false, false}},  // a single entry moves nowhere
-        {0, 3, {false, true}},   // first row
-        {1, 3, {true, true}},
-        {2, 3, {true, false}},  // last row
-        {0, 0, {false, false}},  // no playlist
-        {5, 3, {true, false}},   // stale index past the end
+        {0, 1, {false, false}},                         // a single entry moves nowhere
+        {0, 3, {false, true}},                          // first row
+        {1, 3, {true, true}},   {2, 3, {true, false}},  // last row
+        {0, 0, {false, false}},                         // no playlist
+        {5, 3, {true, false}},                          // stale index past the end
     };
     for (const auto& c : cases) {
         EXPECT_EQ(row_menu_states(c.index, c.length), c.states)
@@ -85,10 +92,10 @@ TEST(PlaylistPanelLogic, ExtensionStartsAtTheLastDotUnlessOnlyDotsComeBefore) {
         const char* name;
         NameParts parts;
     } cases[] = {
-        {"clip", {"clip", ""}},          {".mp4", {".mp4", ""}},
-        {"a.b.mp4", {"a.b", ".mp4"}},    {"..mp4", {"..mp4", ""}},
-        {"clip.mp4", {"clip", ".mp4"}},  {"clip.", {"clip", "."}},
-        {"...", {"...", ""}},            {".hidden.mkv", {".hidden", ".mkv"}},
+        {"clip", {"clip", ""}},         {".mp4", {".mp4", ""}},
+        {"a.b.mp4", {"a.b", ".mp4"}},   {"..mp4", {"..mp4", ""}},
+        {"clip.mp4", {"clip", ".mp4"}}, {"clip.", {"clip", "."}},
+        {"...", {"...", ""}},           {".hidden.mkv", {".hidden", ".mkv"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(split_ext(c.name), c.parts) << c.name;
