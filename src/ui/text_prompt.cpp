@@ -107,6 +107,8 @@ std::optional<std::string> ask_text(tk::Interpreter& tk, const std::string& pare
     tk.call({"raise", dialog});
     if (on_shown) {
         on_shown(dialog);
+        // Above whatever the owner raised meanwhile.
+        tk.call({"raise", dialog});
     }
     tk.call({"focus", "-force", entry});
     // Modal: the program's other windows ignore the pointer meanwhile. A

@@ -77,10 +77,32 @@ class ModalAnswers {
     }
 
     static void poll(const std::shared_ptr<State>& state) {
-        if (state->stopped || state->next == state->steps.size()) {
+        if (state->stopped) {
             return;
         }
         tk::Interpreter& tk = state->app->tk;
+        if (state->next == state->steps.size()) {
+            // Answered: the windows must close on their own (a click that
+            // missed leaves one open).
+            bool open = false;
+            for (const Step& s : state->steps) {
+                open = open || tk.call({"winfo", "exists", s.window}).as_bool();
+            }
+            if (!open) {
+                return;
+            }
+            if (std::chrono::steady_clock::now() > state->deadline) {
+                ADD_FAILURE() << "a window stayed open after its answer";
+                for (const Step& s : state->steps) {
+                    if (tk.call({"winfo", "exists", s.window}).as_bool()) {
+                        tk.call({"destroy", s.window});
+                    }
+                }
+                return;
+            }
+            poll_later(state);
+            return;
+        }
         const Step& step = state->steps[state->next];
         const bool shows = tk.call({"winfo", "exists", step.window}).as_bool() &&
                            tk.call({"winfo", "ismapped", step.window}).as_bool();
@@ -507,6 +529,30 @@ TEST_F(PlaylistRename, NewNameRenamesTheFileAndFollowsInPlaylistAndSettings) {
               renamed);
     EXPECT_EQ(str({row(0).name, "cget", "-text"}), "new name \xC3\xA9.mp4");
     EXPECT_FALSE(tk->call({"winfo", "exists", prompt()}).as_bool());
+}
+
+TEST_F(PlaylistRename, PromptOpensAboveThePanelAndTakesARealClick) {
+    bool clicked = false;
+    ModalAnswers answers(
+        *app, {{prompt(), [&](const std::string& w) {
+                    tk->call({w + ".entry", "delete", 0, "end"});
+                    tk->call({w + ".entry", "insert", 0, "clicked"});
+                    // The pointer reaches OK only when nothing covers it.
+                    const std::string ok = w + ".buttons.ok";
+                    pump_until([&] { return mapped(ok); });
+                    pump_for(300ms);
+                    const testing::ScreenPoint at = centre(ok);
+                    clicked = testing::run_tool({"xdotool", "mousemove", std::to_string(at.first),
+                                                 std::to_string(at.second), "click", "1"}) == 0;
+                }}});
+    panel().rename_video(1, path("other.mp4"));
+
+    EXPECT_TRUE(answers.all_answered());
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(fs::exists(path("clicked.mp4")));
+    EXPECT_EQ(videos()[1], path("clicked.mp4"));
+    // Not the current video: its stored path stays.
+    EXPECT_EQ(app->config_manager->get_string("current_video_path", ""), path("clip.mp4"));
 }
 
 TEST_F(PlaylistRename, RefusedOrCancelledAnswersChangeNothing) {
