@@ -34,3 +34,10 @@ add_executable(mini_bar_theme_bench bench/mini_bar_theme_bench.cpp)
 target_link_libraries(mini_bar_theme_bench PRIVATE vistrel_app PkgConfig::X11)
 target_compile_definitions(mini_bar_theme_bench PRIVATE VISTREL_APP_DIR="${VISTREL_APP_DIR}")
 add_dependencies(mini_bar_theme_bench vistrel_shipped_files)
+
+# The playlist panel on a private Xvfb: opening it with 100 to 10,000
+# entries, the refresh after a video change and its memory, against a plain
+# toplevel measured in the same run.
+add_executable(playlist_panel_bench bench/playlist_panel_bench.cpp)
+target_link_libraries(playlist_panel_bench PRIVATE vistrel_ui vistrel_test_support)
+target_compile_definitions(playlist_panel_bench PRIVATE VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

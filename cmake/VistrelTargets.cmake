@@ -25,6 +25,8 @@ target_link_libraries(vistrel_playlist PUBLIC vistrel_config)
 
 # ---- platform (X11) ----
 add_library(vistrel_platform STATIC
+    src/platform/file_manager.cpp
+    src/platform/file_rename.cpp
     src/platform/randr_monitor_source.cpp
     src/platform/screen_capture.cpp
     src/platform/spawn.cpp
@@ -33,7 +35,9 @@ add_library(vistrel_platform STATIC
     src/platform/x_errors.cpp)
 target_include_directories(vistrel_platform PUBLIC src)
 # Tk only for its error-handler hook (x_errors.cpp); no Tk type leaves the library.
-target_link_libraries(vistrel_platform PUBLIC vistrel_monitor PRIVATE PkgConfig::X11 PkgConfig::TCLTK)
+# sd-bus for the file manager call.
+target_link_libraries(vistrel_platform PUBLIC vistrel_monitor PRIVATE PkgConfig::X11 PkgConfig::TCLTK
+    PkgConfig::SYSTEMD Threads::Threads)
 
 # The autostart desktop entry: files only, so it is tested without a display.
 add_library(vistrel_autostart STATIC src/platform/autostart_entry.cpp)
@@ -88,10 +92,14 @@ target_link_libraries(vistrel_vlc PUBLIC ${CMAKE_DL_LIBS})
 # ---- floating panels and the seek bar (Tk widgets of their own) ----
 add_library(vistrel_ui STATIC
     src/ui/effects_panel.cpp
+    src/ui/playlist_panel.cpp
+    src/ui/playlist_panel_logic.cpp
     src/ui/settings_popup.cpp
+    src/ui/text_prompt.cpp
     src/ui/timeline.cpp)
 target_include_directories(vistrel_ui PUBLIC src)
-target_link_libraries(vistrel_ui PUBLIC vistrel_tk vistrel_palette vistrel_config vistrel_i18n)
+target_link_libraries(vistrel_ui PUBLIC vistrel_tk vistrel_palette vistrel_config vistrel_i18n
+    vistrel_playlist vistrel_utf8 vistrel_platform)
 
 # ---- the application object and its start-up ----
 # Pure rules (scale, rectangles, label texts, facility paths): unit-tested
@@ -122,6 +130,7 @@ add_library(vistrel_app STATIC
     src/app/panel_color.cpp
     src/app/playback.cpp
     src/app/playlist_commands.cpp
+    src/app/playlist_panel.cpp
     src/app/resize_mode.cpp
     src/app/session_end.cpp
     src/app/shutdown.cpp

@@ -234,3 +234,22 @@ vistrel_unit_test(mini_bar_theme_unit_tests
 vistrel_display_test(mini_bar_theme_display_tests WM
     SOURCES tests/display/mini_bar_theme_test.cpp
     LIBS vistrel_app_test_support)
+
+# ---- playlist panel and row actions ----
+vistrel_unit_test(playlist_panel_unit_tests
+    SOURCES tests/unit/playlist_panel_logic_test.cpp tests/unit/file_rename_test.cpp
+    LIBS vistrel_ui vistrel_platform)
+# The file-manager call against a fake FileManager1 service: every run of the
+# binary, the listing of its tests included, is on a private session bus.
+add_executable(file_manager_tests tests/unit/file_manager_test.cpp)
+target_link_libraries(file_manager_tests PRIVATE vistrel_platform PkgConfig::SYSTEMD
+    vistrel_test_support GTest::gtest_main)
+set_target_properties(file_manager_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/support/with-private-session-bus)
+gtest_discover_tests(file_manager_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 30)
+# The panel in process: the real application object, its control window and
+# the panel driven with xdotool; the rename prompt and error boxes through
+# their own buttons.
+vistrel_display_test(playlist_panel_display_tests WM
+    SOURCES tests/display/playlist_panel_test.cpp
+    LIBS vistrel_app_test_support)

@@ -9,8 +9,8 @@
 // kept as Tk path names; an optional window is "" until it is made and is
 // tested with `winfo exists` before use.
 //
-// Not here yet (later work): the playlist panel, the help window, the
-// hotkey listener and the tray icon.
+// Not here yet (later work): the help window, the hotkey listener and the
+// tray icon.
 
 #include <atomic>
 #include <chrono>
@@ -48,6 +48,7 @@ namespace ui {
 class TimelineWidget;
 class EffectsPanelWindow;
 class SettingsPopup;
+class PlaylistPanel;
 struct EffectValues;
 }  // namespace ui
 
@@ -333,6 +334,20 @@ class DoruVuvuziduzApp {
     // Lays the theme in templates/`theme_file` over the palette, stores it and
     // rebuilds the control window; an empty or unreadable file changes nothing.
     void apply_theme(const std::string& theme_file);
+    // ---- playlist_panel.cpp: the playlist panel beside the control window ----
+    // (toggle_playlist_panel, the playlist button's command, is declared with
+    // the playlist commands.) The window object behind `playlist_panel`;
+    // null until the first press of the playlist button. Shared: a rename
+    // keeps it alive through its modal prompt.
+    std::shared_ptr<ui::PlaylistPanel> playlist_window;
+
+    void refresh_playlist_panel();  // shown or hidden, whenever it exists
+    void place_playlist_panel();    // a drag step of the control window, while shown
+    void reshow_playlist_panel();   // the controls are back: opens it again if it was open
+    // Destroys it and clears playlist_visible (a theme change); the next
+    // press of the playlist button builds a new one in the palette then in force.
+    void close_playlist_panel();
+    void show_in_file_manager(const std::string& video_path);  // off the Tk thread
 
     // ---- stacking.cpp: the program's own window order ----
     // Raises the program's windows in their order (wallpaper lowest, then the

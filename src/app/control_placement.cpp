@@ -45,8 +45,8 @@ void DoruVuvuziduzApp::on_drag(int /*x*/, int /*y*/) {
     const int left = pointer[0].as_int() - bar_x - drag_x;
     const int top = pointer[1].as_int() - bar_y - drag_y;
     tk.call({"wm", "geometry", ctrl_win, position_text(left, top)});
-    // Open side panels follow; a closed one stays where it was. (The
-    // playlist panel joins here when it exists.)
+    // Open side panels follow; a closed one stays where it was.
+    place_playlist_panel();
     if (effects_visible && effects_window && window_exists(effects_panel)) {
         effects_window->place_beside(ctrl_win);
     }
@@ -83,8 +83,8 @@ void DoruVuvuziduzApp::show_controls() {
         tk.call({"wm", "deiconify", ctrl_win});
         tk.call({"raise", ctrl_win});
         tk.call({"wm", "attributes", ctrl_win, "-topmost", 1});
-        // The side panels whose flags are set come back with it. (The
-        // playlist panel joins here when it exists.)
+        // The side panels whose flags are set come back with it.
+        reshow_playlist_panel();
         if (effects_visible && effects_window && window_exists(effects_panel)) {
             effects_window->show();
         }

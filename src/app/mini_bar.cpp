@@ -189,10 +189,7 @@ void DoruVuvuziduzApp::expand_controls() {
     tk.call({"wm", "attributes", ctrl_win, "-topmost", 1});
     is_mini_mode = false;
     controls_visible = true;
-    if (playlist_visible && window_exists(playlist_panel)) {
-        // Hook (playlist panel): the panel's own show, which also places it.
-        tk.call({"wm", "deiconify", playlist_panel});
-    }
+    reshow_playlist_panel();
     restack_windows();
 }
 

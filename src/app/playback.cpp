@@ -37,7 +37,7 @@ void DoruVuvuziduzApp::load_video_folder(const std::string& folder) {
         config_manager->set("video_folder", folder);
         play_current_video();
         update_playlist_ui();
-        // The playlist panel is refreshed here once it exists (later work).
+        refresh_playlist_panel();
     } else {
         // The video that was playing goes on; the folder is not stored.
         tk.call({video_label, "configure", "-text", t("no_videos_found")});
@@ -76,7 +76,7 @@ void DoruVuvuziduzApp::play_current_video() {
         if (facilities.windows) {
             after(500, [this] { make_click_through(); });
         }
-        // The playlist panel is refreshed here once it exists (later work).
+        refresh_playlist_panel();
     } catch (const std::exception& e) {
         tk.call({video_label, "configure", "-text", std::string("Error: ") + e.what()});
     }

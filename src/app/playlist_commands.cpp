@@ -46,15 +46,6 @@ RepeatMode following_mode(RepeatMode mode) {
     return RepeatMode::ALL;
 }
 
-// Shows added entries in the playlist panel, shown or hidden, when it
-// exists.
-void refresh_playlist_panel(DoruVuvuziduzApp& app) {
-    if (app.window_exists(app.playlist_panel)) {
-        // The panel's refresh goes here once the panel arrives (later work);
-        // until then `playlist_panel` stays "".
-    }
-}
-
 }  // namespace
 
 void DoruVuvuziduzApp::toggle_shuffle() {
@@ -130,7 +121,7 @@ void DoruVuvuziduzApp::add_video_files() {
     // In the chooser's order; duplicates stand as often as they were chosen.
     playlist_manager->add_videos_to_current(paths);
     update_playlist_ui();
-    refresh_playlist_panel(*this);
+    refresh_playlist_panel();
 }
 
 void DoruVuvuziduzApp::add_video_folder() {
@@ -147,12 +138,7 @@ void DoruVuvuziduzApp::add_video_folder() {
     }
     playlist_manager->add_videos_to_current(videos);
     update_playlist_ui();
-    refresh_playlist_panel(*this);
-}
-
-void DoruVuvuziduzApp::toggle_playlist_panel() {
-    // The playlist panel arrives with later work; its button already holds
-    // its place in the playlist row and does nothing until then.
+    refresh_playlist_panel();
 }
 
 void DoruVuvuziduzApp::play_video_at_index(int index) {

@@ -51,12 +51,7 @@ void DoruVuvuziduzApp::apply_theme(const std::string& theme_file) {
     mini_bar.clear();
     mini_timeline.reset();
     is_mini_mode = false;
-    if (window_exists(playlist_panel)) {
-        tk.call({"destroy", playlist_panel});
-    }
-    playlist_panel.clear();
-    playlist_visible = false;
-    // Hook (playlist panel): drop the panel object here; its next open builds it anew.
+    close_playlist_panel();
     if (window_exists(effects_panel)) {
         tk.call({"destroy", effects_panel});
     }
