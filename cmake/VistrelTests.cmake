@@ -212,3 +212,13 @@ vistrel_unit_test(autostart_tests
 vistrel_display_test(autostart_display_tests
     SOURCES tests/display/autostart_test.cpp
     LIBS vistrel_app_test_support)
+
+# ---- global hotkeys, the help window and the binding editor ----
+vistrel_unit_test(hotkey_unit_tests
+    SOURCES tests/unit/hotkeys_test.cpp tests/unit/help_window_test.cpp
+    LIBS vistrel_hotkeys vistrel_ui)
+# The application in process through its real start-up; keys come from
+# XTEST (xdotool), as a user's would. The binding editor takes the focus.
+vistrel_display_test(hotkey_display_tests WM
+    SOURCES tests/display/hotkeys_test.cpp
+    LIBS vistrel_app_test_support)
