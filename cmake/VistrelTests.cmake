@@ -48,12 +48,19 @@ function(vistrel_display_test name)
     target_compile_definitions(${name} PRIVATE
         VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VISTREL_APP_DIR="${VISTREL_APP_DIR}")
-    set(labels display)
-    if(ARG_WM)
-        list(APPEND labels wm)
-    endif()
-    gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" RESOURCE_LOCK x_display
+    gtest_discover_tests(${name} PROPERTIES LABELS display RESOURCE_LOCK x_display
         DISCOVERY_TIMEOUT 30)
+    if(ARG_WM)
+        # A second label cannot go through the discovery's PROPERTIES: the
+        # list is flattened there and the properties after it are lost (the
+        # display lock among them). Set both once the tests are known.
+        set(wm_labels "${CMAKE_CURRENT_BINARY_DIR}/${name}_wm_labels.cmake")
+        file(WRITE ${wm_labels}
+            "foreach(test IN LISTS ${name}_TESTS)\n"
+            "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"display;wm\")\n"
+            "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${wm_labels})
+    endif()
 endfunction()
 
 # ---- core ----
