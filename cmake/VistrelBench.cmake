@@ -27,3 +27,10 @@ add_dependencies(transition_gap vistrel_shipped_files)
 add_executable(snapshot_bench bench/snapshot_bench.cpp)
 target_link_libraries(snapshot_bench PRIVATE vistrel_snapshot vistrel_platform PkgConfig::X11
     PkgConfig::LIBPNG)
+
+# The global hotkey listener on a private Xvfb: XTEST press to action on the
+# Tk thread, and the listener's CPU while typing and idle.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+add_executable(hotkey_bench bench/hotkey_bench.cpp)
+target_link_libraries(hotkey_bench PRIVATE vistrel_platform vistrel_tk PkgConfig::X11 PkgConfig::XI
+    PkgConfig::XTST)

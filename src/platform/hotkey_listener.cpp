@@ -101,11 +101,15 @@ struct HotkeyListener::State {
 
     void run() {
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+        // One read per wake-up: events already queued are handled without
+        // asking the socket again.
+        int queued = XEventsQueued(display, QueuedAfterFlush);
         while (true) {
-            while (XPending(display) > 0) {
+            while (queued > 0) {
                 XEvent event;
                 XNextEvent(display, &event);
                 handle(event);
+                queued = XEventsQueued(display, QueuedAlready);
             }
             if (poll(fds, 2, -1) < 0 && errno != EINTR) {
                 return;
@@ -115,6 +119,9 @@ struct HotkeyListener::State {
             }
             if (fds[0].revents & (POLLERR | POLLHUP)) {
                 return;
+            }
+            if (fds[0].revents & POLLIN) {
+                queued = XEventsQueued(display, QueuedAfterReading);
             }
         }
     }
