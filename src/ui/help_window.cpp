@@ -215,7 +215,7 @@ void HelpWindow::build(const std::string& ctrl_win, const std::string& version,
     tk_.call({"wm", "deiconify", path_});
     tk_.call({"raise", path_});
     if (callbacks_.restack) {
-        callbacks_.restack();
+        callbacks_.restack(path_);
     }
 }
 

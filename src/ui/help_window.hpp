@@ -34,8 +34,9 @@ struct HelpWindowCallbacks {
     // Gives the Tk window `path` the keyboard (X focus included).
     std::function<void(const std::string& path)> focus_window;
     std::function<void()> open_home_page;
-    // After the window was mapped: the owner puts it in the program's order.
-    std::function<void()> restack;
+    // After the window `path` was mapped: the owner puts it in the
+    // program's window order.
+    std::function<void(const std::string& path)> restack;
 };
 
 // Where a window of the requested size goes, centred over a parent at
