@@ -219,20 +219,20 @@ std::string combo_display(std::string_view combo) {
     std::size_t start = 0;
     while (true) {
         const std::size_t plus = combo.find('+', start);
-        const std::string_view piece = combo.substr(
+        const std::string_view part = combo.substr(
             start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
         if (start > 0) {
             text += " + ";
         }
         const auto word = std::find_if(COMBO_DISPLAY_WORDS.begin(), COMBO_DISPLAY_WORDS.end(),
-                                       [&](const KeysymToken& row) { return row.keysym == piece; });
+                                       [&](const KeysymToken& row) { return row.keysym == part; });
         if (word != COMBO_DISPLAY_WORDS.end()) {
             text += word->token;
-        } else if (piece.size() >= 4 && piece.substr(0, 2) == "<f" && piece.back() == '>' &&
-                   all_digits(piece.substr(2, piece.size() - 3))) {
-            text += ascii_upper(piece.substr(1, piece.size() - 2));
+        } else if (part.size() >= 4 && part.substr(0, 2) == "<f" && part.back() == '>' &&
+                   all_digits(part.substr(2, part.size() - 3))) {
+            text += ascii_upper(part.substr(1, part.size() - 2));
         } else {
-            text += ascii_upper(piece);
+            text += ascii_upper(part);
         }
         if (plus == std::string_view::npos) {
             break;
