@@ -41,3 +41,10 @@ add_dependencies(mini_bar_theme_bench vistrel_shipped_files)
 add_executable(playlist_panel_bench bench/playlist_panel_bench.cpp)
 target_link_libraries(playlist_panel_bench PRIVATE vistrel_ui vistrel_test_support)
 target_compile_definitions(playlist_panel_bench PRIVATE VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+
+# The global hotkey listener on a private Xvfb: XTEST press to action on the
+# Tk thread, and the listener's CPU while typing and idle.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+add_executable(hotkey_bench bench/hotkey_bench.cpp)
+target_link_libraries(hotkey_bench PRIVATE vistrel_platform vistrel_tk PkgConfig::X11 PkgConfig::XI
+    PkgConfig::XTST)

@@ -20,6 +20,11 @@ target_link_libraries(vistrel_i18n PUBLIC vistrel_paths nlohmann_json::nlohmann_
 add_library(vistrel_monitor STATIC src/core/monitor.cpp)
 target_include_directories(vistrel_monitor PUBLIC src)
 
+# Hotkey actions, combination strings and the key matcher.
+add_library(vistrel_hotkeys STATIC src/core/hotkeys.cpp)
+target_link_libraries(vistrel_hotkeys PUBLIC nlohmann_json::nlohmann_json)
+target_include_directories(vistrel_hotkeys PUBLIC src)
+
 add_library(vistrel_playlist STATIC src/core/playlist.cpp src/core/playlist_navigation.cpp)
 target_link_libraries(vistrel_playlist PUBLIC vistrel_config)
 
@@ -27,6 +32,7 @@ target_link_libraries(vistrel_playlist PUBLIC vistrel_config)
 add_library(vistrel_platform STATIC
     src/platform/file_manager.cpp
     src/platform/file_rename.cpp
+    src/platform/hotkey_listener.cpp
     src/platform/randr_monitor_source.cpp
     src/platform/screen_capture.cpp
     src/platform/spawn.cpp
@@ -36,8 +42,8 @@ add_library(vistrel_platform STATIC
 target_include_directories(vistrel_platform PUBLIC src)
 # Tk only for its error-handler hook (x_errors.cpp); no Tk type leaves the library.
 # sd-bus for the file manager call.
-target_link_libraries(vistrel_platform PUBLIC vistrel_monitor PRIVATE PkgConfig::X11 PkgConfig::TCLTK
-    PkgConfig::SYSTEMD Threads::Threads)
+target_link_libraries(vistrel_platform PUBLIC vistrel_monitor vistrel_hotkeys
+    PRIVATE PkgConfig::X11 PkgConfig::XI PkgConfig::TCLTK PkgConfig::SYSTEMD Threads::Threads)
 
 # The autostart desktop entry: files only, so it is tested without a display.
 add_library(vistrel_autostart STATIC src/platform/autostart_entry.cpp)
@@ -91,7 +97,9 @@ target_link_libraries(vistrel_vlc PUBLIC ${CMAKE_DL_LIBS})
 
 # ---- floating panels and the seek bar (Tk widgets of their own) ----
 add_library(vistrel_ui STATIC
+    src/ui/binding_editor.cpp
     src/ui/effects_panel.cpp
+    src/ui/help_window.cpp
     src/ui/playlist_panel.cpp
     src/ui/playlist_panel_logic.cpp
     src/ui/settings_popup.cpp
@@ -99,7 +107,7 @@ add_library(vistrel_ui STATIC
     src/ui/timeline.cpp)
 target_include_directories(vistrel_ui PUBLIC src)
 target_link_libraries(vistrel_ui PUBLIC vistrel_tk vistrel_palette vistrel_config vistrel_i18n
-    vistrel_playlist vistrel_utf8 vistrel_platform)
+    vistrel_hotkeys vistrel_playlist vistrel_utf8 vistrel_platform)
 
 # ---- the application object and its start-up ----
 # Pure rules (scale, rectangles, label texts, facility paths): unit-tested
@@ -125,6 +133,7 @@ add_library(vistrel_app STATIC
     src/app/control_setting_rows.cpp
     src/app/control_window.cpp
     src/app/effects.cpp
+    src/app/hotkeys.cpp
     src/app/mini_bar.cpp
     src/app/monitor_choice.cpp
     src/app/panel_color.cpp

@@ -253,3 +253,13 @@ gtest_discover_tests(file_manager_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT
 vistrel_display_test(playlist_panel_display_tests WM
     SOURCES tests/display/playlist_panel_test.cpp
     LIBS vistrel_app_test_support)
+
+# ---- global hotkeys, the help window and the binding editor ----
+vistrel_unit_test(hotkey_unit_tests
+    SOURCES tests/unit/hotkeys_test.cpp tests/unit/help_window_test.cpp
+    LIBS vistrel_hotkeys vistrel_ui)
+# The application in process through its real start-up; keys come from
+# XTEST (xdotool), as a user's would. The binding editor takes the focus.
+vistrel_display_test(hotkey_display_tests WM
+    SOURCES tests/display/hotkeys_test.cpp
+    LIBS vistrel_app_test_support)

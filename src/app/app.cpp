@@ -15,7 +15,9 @@
 #include "core/config.hpp"
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
+#include "platform/hotkey_listener.hpp"
 #include "platform/randr_monitor_source.hpp"
+#include "tk/dispatcher.hpp"
 #include "tk/interpreter.hpp"
 #include "vlc/player.hpp"
 
@@ -39,6 +41,7 @@ DoruVuvuziduzApp::DoruVuvuziduzApp(AppEnvironment environment)
       scheduler(*environment.scheduler),
       facilities(environment.facilities),
       program_dir(environment.program_dir) {
+    dispatcher = environment.dispatcher;
     startup_log("DoruVuvuziduzApp: construction started");
 
     // The monitors are needed for the scale already; the wallpaper set-up
@@ -84,9 +87,9 @@ DoruVuvuziduzApp::DoruVuvuziduzApp(AppEnvironment environment)
     create_video_surface();
     create_control_window();
 
-    // Hotkeys: without the hotkey facility no listener is built. Tray:
-    // without a tray icon facility in this build no icon is made, so the
-    // start-minimised rule below never hides anything.
+    setup_hotkeys();
+    // Tray: without a tray icon facility in this build no icon is made, so
+    // the start-minimised rule below never hides anything.
     resume_last_video();
 
     tk.call({"wm", "protocol", root, "WM_DELETE_WINDOW",

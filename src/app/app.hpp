@@ -9,8 +9,7 @@
 // kept as Tk path names; an optional window is "" until it is made and is
 // tested with `winfo exists` before use.
 //
-// Not here yet (later work): the help window, the hotkey listener and the
-// tray icon.
+// Not here yet (later work): the tray icon.
 
 #include <atomic>
 #include <chrono>
@@ -25,9 +24,11 @@
 #include "app/effects_logic.hpp"
 #include "app/facilities.hpp"
 #include "app/theme.hpp"
+#include "core/hotkeys.hpp"
 #include "core/monitor.hpp"
 #include "core/scheduler.hpp"
 #include "tk/command.hpp"
+#include "ui/binding_editor.hpp"
 #include "version.hpp"
 
 struct _XDisplay;
@@ -50,7 +51,14 @@ class EffectsPanelWindow;
 class SettingsPopup;
 class PlaylistPanel;
 struct EffectValues;
+class HelpWindow;
 }  // namespace ui
+namespace platform {
+class HotkeyListener;
+}
+namespace tk {
+class Dispatcher;
+}
 
 // What start-up hands the application object.
 struct AppEnvironment {
@@ -59,6 +67,9 @@ struct AppEnvironment {
     Facilities facilities;
     std::shared_ptr<const vlc::LibVlcApi> libvlc;
     std::filesystem::path program_dir;
+    // Hands work from other threads to the Tk thread; null: the application
+    // object makes one of its own.
+    tk::Dispatcher* dispatcher = nullptr;
     // The monitors' source; empty: the X11 one on $DISPLAY.
     std::function<std::unique_ptr<MonitorSource>()> monitor_source;
 };
@@ -143,8 +154,6 @@ class DoruVuvuziduzApp {
     void make_caption(const std::string& row, const std::string& key, int right_padx = 6);
     void make_button(const std::string& path, const std::string& text, std::function<void()> action,
                      ButtonStyle style);
-    // Title-bar button of a feature that arrives with later work.
-    void show_help() {}
     // The playback rows' widgets (paths; the seek bar is an object). Shared,
     // not unique, so that files destroying the application need not see the
     // widget's type.
@@ -348,6 +357,34 @@ class DoruVuvuziduzApp {
     // press of the playlist button builds a new one in the palette then in force.
     void close_playlist_panel();
     void show_in_file_manager(const std::string& video_path);  // off the Tk thread
+
+    // ---- hotkeys.cpp: global hotkeys, the Esc exit, the help window ----
+    tk::Dispatcher* dispatcher = nullptr;            // the listener posts its actions here
+    std::unique_ptr<tk::Dispatcher> own_dispatcher;  // when start-up handed none
+    // The listener created last; null until one was created. A rebuild
+    // whose start failed keeps the new, unstarted one.
+    std::unique_ptr<platform::HotkeyListener> hotkey_listener;
+    ui::HotkeyRecording hotkey_recording;  // _recording_action: one for all help windows
+    bool hotkey_overrides_warned = false;  // a bad hotkey_overrides is logged once per run
+    // Open help windows (and closed ones until the next show_help).
+    std::vector<std::shared_ptr<ui::HelpWindow>> help_windows;
+    // Posted hotkey actions hold it weakly: none runs once the object is gone.
+    std::shared_ptr<bool> hotkeys_alive = std::make_shared<bool>(true);
+
+    HotkeyBindings load_hotkey_bindings();  // _load_hotkey_bindings, in table order
+    // _hotkey_callback_map: each action id with the command it runs.
+    std::vector<std::pair<std::string, std::function<void()>>> hotkey_callback_map();
+    void setup_hotkeys();
+    void reload_hotkeys();
+    void esc_exit();  // _esc_exit
+    // Runs a hotkey's action posted from the listener, unless shutdown began
+    // or the keys belong to a combination being recorded.
+    void run_hotkey_action(const std::function<void()>& action);
+    void show_help();
+    void save_hotkey_binding(const std::string& action_id, const std::string& combo);
+    void reset_hotkey_binding(const std::string& action_id);
+    void focus_window(const std::string& path);  // Tk's focus and the X input focus
+    void open_home_page();
 
     // ---- stacking.cpp: the program's own window order ----
     // Raises the program's windows in their order (wallpaper lowest, then the

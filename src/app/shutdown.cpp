@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "core/config.hpp"
+#include "platform/hotkey_listener.hpp"
 #include "tk/interpreter.hpp"
 #include "vlc/player.hpp"
 
@@ -39,7 +40,9 @@ void DoruVuvuziduzApp::on_closing() {
     config_manager->save_now();
     // libVLC draws into the canvas: stop it before that window goes.
     player->stop();
-    // No hotkey listener exists in this build.
+    if (hotkey_listener) {
+        hotkey_listener->stop();
+    }
     // Set first: what the destruction sets off must find shutdown under way.
     closing = true;
     try {

@@ -12,6 +12,7 @@
 #include "app/startup_log.hpp"
 #include "core/i18n.hpp"
 #include "core/paths.hpp"
+#include "platform/hotkey_listener.hpp"
 #include "platform/x11_window.hpp"
 #include "platform/x_errors.hpp"
 #include "tk/dispatcher.hpp"
@@ -79,10 +80,11 @@ int run_program(const char* argv0, const StartupOptions& options) {
 
     Facilities facilities;
     startup_log("importing XInput2 hotkeys...");
-    startup_log(
-        "WARNING: XInput2 hotkeys unavailable (hotkeys disabled): "
-        "no hotkey listener in this build");
-    facilities.hotkeys = false;
+    const std::string hotkeys_problem = platform::hotkeys_unavailable_reason("");
+    facilities.hotkeys = hotkeys_problem.empty();
+    startup_log(facilities.hotkeys ? "XInput2 hotkeys OK"
+                                   : "WARNING: XInput2 hotkeys unavailable (hotkeys disabled): " +
+                                         hotkeys_problem);
     facilities.imaging = imaging_available();
     facilities.registry = autostart_dir(process_environment()).has_value();
 
@@ -133,6 +135,7 @@ int run_program(const char* argv0, const StartupOptions& options) {
     environment.facilities = facilities;
     environment.libvlc = libvlc.api;
     environment.program_dir = dir;
+    environment.dispatcher = dispatcher;
 
     std::unique_ptr<DoruVuvuziduzApp> app;
     try {

@@ -186,7 +186,7 @@ TEST_F(Program, NormalStartLogsInOrderPlaysAndSavesOnCloseRequest) {
         "importing libvlc...",
         "libvlc OK",
         "importing XInput2 hotkeys...",
-        "WARNING: XInput2 hotkeys unavailable (hotkeys disabled): no hotkey listener in this build",
+        "XInput2 hotkeys OK",
         "main() entered",
         "DoruVuvuziduzApp: construction started",
         "creating libVLC instance...",
