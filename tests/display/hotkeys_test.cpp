@@ -148,7 +148,7 @@ TEST_F(HotkeysInProgram, TheFocusedWindowStillGetsTheKeys) {
 
 TEST_F(HotkeysInProgram, EscQuitsWhileTheSwitchIsOn) {
     const int status = run_steps({
-        press("Escape", [](DoruVuvuziduzApp& app) { return app.closing; }),
+        press("Escape", [](DoruVuvuziduzApp& app) { return app.closing.load(); }),
         {"never reached: the program has quit",
          [](DoruVuvuziduzApp&) { ADD_FAILURE() << "still running after Escape"; }},
     });
@@ -166,7 +166,7 @@ TEST_F(HotkeysInProgram, EscDoesNothingWhileTheSwitchIsOff) {
             "ctrl+Escape", [](DoruVuvuziduzApp& app) { return !app.closing; }, SETTLED),
         // The switch turns it on again without a rebuild.
         {"switch on", [](DoruVuvuziduzApp& app) { app.toggle_esc_exit(); }},
-        press("Escape", [](DoruVuvuziduzApp& app) { return app.closing; }),
+        press("Escape", [](DoruVuvuziduzApp& app) { return app.closing.load(); }),
         {"never reached: the program has quit",
          [](DoruVuvuziduzApp&) { ADD_FAILURE() << "still running after Escape"; }},
     });
@@ -208,7 +208,7 @@ TEST_F(HotkeysInProgram, OverridesOfTheWrongKindStillLetTheProgramStart) {
     const int status = run_steps({
         // The bad entry keeps its default; the good one counts.
         press("ctrl+shift+m", [](DoruVuvuziduzApp& app) { return app.is_muted; }),
-        press("ctrl+k", [](DoruVuvuziduzApp& app) { return app.closing; }),
+        press("ctrl+k", [](DoruVuvuziduzApp& app) { return app.closing.load(); }),
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(program_.log_has(
@@ -324,7 +324,7 @@ TEST_F(BindingEditorInProgram, EscapeCancelsARecordingAndTheProgramStays) {
             },
             SETTLED),
         // Once the recording is over, Escape quits again.
-        press("Escape", [](DoruVuvuziduzApp& app) { return app.closing; }),
+        press("Escape", [](DoruVuvuziduzApp& app) { return app.closing.load(); }),
         {"never reached: the program has quit",
          [](DoruVuvuziduzApp&) { ADD_FAILURE() << "still running after Escape"; }},
     });
