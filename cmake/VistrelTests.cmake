@@ -48,12 +48,18 @@ function(vistrel_display_test name)
     target_compile_definitions(${name} PRIVATE
         VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VISTREL_APP_DIR="${VISTREL_APP_DIR}")
-    set(labels display)
-    if(ARG_WM)
-        list(APPEND labels wm)
-    endif()
-    gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" RESOURCE_LOCK x_display
+    gtest_discover_tests(${name} PROPERTIES LABELS display RESOURCE_LOCK x_display
         DISCOVERY_TIMEOUT 30)
+    if(ARG_WM)
+        # Added once the tests are discovered: a list given in PROPERTIES
+        # above would be written out as separate words.
+        set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_wm_label.cmake")
+        file(WRITE "${labels_file}"
+            "if(DEFINED ${name}_TESTS)\n"
+            "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"display;wm\")\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+    endif()
 endfunction()
 
 # ---- core ----
@@ -212,3 +218,13 @@ vistrel_unit_test(autostart_tests
 vistrel_display_test(autostart_display_tests
     SOURCES tests/display/autostart_test.cpp
     LIBS vistrel_app_test_support)
+
+# ---- the program's window order, with and without a window manager ----
+vistrel_unit_test(stacking_logic_tests
+    SOURCES tests/unit/stacking_logic_test.cpp
+    LIBS vistrel_app_logic)
+# The application in process with another program's window, Tk's dialogs
+# and lists, clicked with xdotool.
+vistrel_display_test(stacking_display_tests WM
+    SOURCES tests/display/stacking_test.cpp
+    LIBS vistrel_app_test_support PkgConfig::X11)
