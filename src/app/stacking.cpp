@@ -67,6 +67,10 @@ void DoruVuvuziduzApp::restack_windows() {
     }
     try {
         watch_window_mapping();
+        // Pending moves and maps first, as Tk's own raise does: the X round
+        // trips below would otherwise let the server's report of an older
+        // position overwrite a move still waiting for idle time.
+        tk.call({"update", "idletasks"});
 
         // Every mapped toplevel: the root and, anywhere below it, windows
         // that are their own toplevel (panels, dialogs, menus, lists).
