@@ -153,6 +153,29 @@ void DoruVuvuziduzApp::restack_windows() {
                                        });
         }
 
+        // Already in order on top of everything else: nothing to move. Each
+        // move makes the server report crossings, and Tk turns those into
+        // focus events, which restack again: the pointer entering the
+        // control window would otherwise restack it on every pass.
+        if (dialogs.empty() && !dialog_not_shown && !plan.empty()) {
+            const std::vector<platform::WindowId> order = platform::root_stacking_order(d);
+            std::vector<platform::WindowId> ours;
+            for (const StackedWindow& window : plan) {
+                ours.push_back(tops[window.path]);
+            }
+            std::vector<platform::WindowId> on_top;
+            for (auto it = std::find(order.begin(), order.end(), ours.front()); it != order.end();
+                 ++it) {
+                if (std::find(ours.begin(), ours.end(), *it) != ours.end() ||
+                    platform::is_viewable(d, *it)) {
+                    on_top.push_back(*it);
+                }
+            }
+            if (on_top == ours) {
+                return;
+            }
+        }
+
         // Below the dialogs (or on top when there are none), bottom first;
         // a window that went meanwhile costs only itself its place.
         std::vector<platform::WindowId> below;

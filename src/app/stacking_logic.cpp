@@ -7,7 +7,7 @@ namespace vistrel {
 namespace {
 
 bool contains(const std::vector<std::string>& paths, const std::string& path) {
-    return std::find(paths.begin(), paths.end(), path) != paths.end();
+    return !path.empty() && std::find(paths.begin(), paths.end(), path) != paths.end();
 }
 
 // Position of a control in ProgramWindows::controls, so the mini bar stays

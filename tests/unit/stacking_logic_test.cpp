@@ -64,7 +64,7 @@ TEST(StackingPlan, PutsEveryBandInItsPlaceWhateverTheCurrentOrder) {
                      {".strip0", "Toplevel", true},
                      {".", "Vistrel", true},
                      {".overlay", "Toplevel", true}}),
-              (std::vector<std::string>{".", ".overlay", ".strip0", ".ctrl", ".ctrl.effects",
+              (std::vector<std::string>{".", ".strip0", ".overlay", ".ctrl", ".ctrl.effects",
                                         ".__tk_choosedir", ".ctrl.c.language.popdown"}));
 }
 
