@@ -120,6 +120,7 @@ add_library(vistrel_app_logic STATIC
     src/app/monitor_choice_logic.cpp
     src/app/panel_color_logic.cpp
     src/app/playlist_label.cpp
+    src/app/stacking_logic.cpp
     src/app/video_file_types.cpp
     src/app/watchdog_logic.cpp
     src/app/window_modes_logic.cpp)

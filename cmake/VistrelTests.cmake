@@ -96,7 +96,7 @@ vistrel_unit_test(window_shape_tests
 vistrel_unit_test(spawn_tests
     SOURCES tests/unit/spawn_test.cpp
     LIBS vistrel_platform)
-vistrel_display_test(x11_window_tests
+vistrel_display_test(x11_window_tests WM
     SOURCES tests/display/x11_window_test.cpp
     LIBS vistrel_platform vistrel_tk)
 
@@ -142,7 +142,7 @@ vistrel_display_test(timeline_display_tests
 vistrel_unit_test(effects_panel_unit_tests
     SOURCES tests/unit/effects_panel_test.cpp
     LIBS vistrel_ui)
-vistrel_display_test(effects_panel_display_tests
+vistrel_display_test(effects_panel_display_tests WM
     SOURCES tests/display/effects_panel_test.cpp
     LIBS vistrel_ui)
 
@@ -151,7 +151,7 @@ vistrel_unit_test(placement_tests
     SOURCES tests/unit/placement_test.cpp
     LIBS vistrel_app_logic)
 # Drives the built program itself.
-vistrel_display_test(control_window_tests
+vistrel_display_test(control_window_tests WM
     SOURCES tests/display/control_window_test.cpp
     LIBS vistrel_platform vistrel_config vistrel_app_logic PkgConfig::X11)
 add_dependencies(control_window_tests vistrel)
@@ -179,7 +179,7 @@ vistrel_unit_test(window_modes_unit_tests
     SOURCES tests/unit/window_modes_logic_test.cpp
     LIBS vistrel_app_logic vistrel_platform)
 # The application in process on a private two-monitor Xvfb.
-vistrel_display_test(window_modes_display_tests
+vistrel_display_test(window_modes_display_tests WM
     SOURCES tests/display/window_modes_test.cpp
     LIBS vistrel_app_test_support PkgConfig::X11)
 
@@ -188,7 +188,7 @@ vistrel_unit_test(setting_rows_unit_tests
     SOURCES tests/unit/setting_rows_logic_test.cpp
     LIBS vistrel_app_logic)
 # The application in process (each test starts Tk once).
-vistrel_display_test(setting_rows_display_tests
+vistrel_display_test(setting_rows_display_tests WM
     SOURCES tests/display/setting_rows_test.cpp
     LIBS vistrel_app_test_support)
 
@@ -197,7 +197,7 @@ vistrel_unit_test(playlist_commands_unit_tests
     SOURCES tests/unit/video_file_types_test.cpp
     LIBS vistrel_app_logic vistrel_playlist)
 # The application in process with Tk's own choosers (one Tk per process).
-vistrel_display_test(playlist_commands_display_tests
+vistrel_display_test(playlist_commands_display_tests WM
     SOURCES tests/display/playlist_commands_test.cpp
     LIBS vistrel_app_test_support)
 
@@ -263,3 +263,13 @@ vistrel_unit_test(hotkey_unit_tests
 vistrel_display_test(hotkey_display_tests WM
     SOURCES tests/display/hotkeys_test.cpp
     LIBS vistrel_app_test_support)
+
+# ---- the program's window order, with and without a window manager ----
+vistrel_unit_test(stacking_logic_tests
+    SOURCES tests/unit/stacking_logic_test.cpp
+    LIBS vistrel_app_logic)
+# The application in process with another program's window, Tk's dialogs
+# and lists, clicked with xdotool.
+vistrel_display_test(stacking_display_tests WM
+    SOURCES tests/display/stacking_test.cpp
+    LIBS vistrel_app_test_support PkgConfig::X11)

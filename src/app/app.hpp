@@ -387,9 +387,21 @@ class DoruVuvuziduzApp {
     void open_home_page();
 
     // ---- stacking.cpp: the program's own window order ----
-    // Raises the program's windows in their order (wallpaper lowest, then the
-    // control window or mini bar). Call it after raising or mapping any of them.
+    // Puts every mapped toplevel of the program in its place, bottom to top:
+    // wallpaper, resize frame, control window and mini bar, panels and
+    // pop-ups, dialogs, menus and combobox lists (stacking_logic.hpp). The
+    // windows are found by walking Tk's toplevels, so a new panel only has to
+    // be an override-redirect toplevel, a new dialog a managed one. Call it
+    // after raising any of them. A toplevel's mapping also calls it (once per
+    // turn of the event loop): that is how Tk's modal dialogs, which map and
+    // wait inside their own event loop, end up on top. A dialog that its
+    // window manager has not shown yet is placed again shortly after.
     void restack_windows();
+    bool restack_pending = false;   // a restack waits for the event loop
+    int restack_retries = 0;        // made for a dialog not yet shown by the WM
+    std::string map_watch_command;  // the `bind all <Map>` hook, "" until set
+    void watch_window_mapping();    // sets the hook once
+    void restack_soon(int ms);      // coalesced restack_windows() on a timer
 
     // ---- shutdown.cpp ----
     // The root is destroyed; later requests do nothing. Atomic: the lost X

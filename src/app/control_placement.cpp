@@ -70,18 +70,15 @@ void DoruVuvuziduzApp::show_controls() {
         }
         if (is_on_screen(mx, my, 100, 36)) {
             tk.call({"wm", "deiconify", mini_bar});
-            tk.call({"raise", mini_bar});
         } else {
             tk.call({"wm", "withdraw", mini_bar});
             is_mini_mode = false;
             position_control_window();
             tk.call({"wm", "deiconify", ctrl_win});
-            tk.call({"raise", ctrl_win});
             tk.call({"wm", "attributes", ctrl_win, "-topmost", 1});
         }
     } else {
         tk.call({"wm", "deiconify", ctrl_win});
-        tk.call({"raise", ctrl_win});
         tk.call({"wm", "attributes", ctrl_win, "-topmost", 1});
         // The side panels whose flags are set come back with it.
         reshow_playlist_panel();
@@ -89,6 +86,9 @@ void DoruVuvuziduzApp::show_controls() {
             effects_window->show();
         }
     }
+    // Raised in the program's order: above the wallpaper, below its own
+    // panels, dialogs and lists.
+    restack_windows();
     controls_visible = true;
 }
 
@@ -122,8 +122,8 @@ void DoruVuvuziduzApp::manual_toggle_controls() {
 void DoruVuvuziduzApp::raise_mini_bar() {
     if (is_mini_mode && window_exists(mini_bar)) {
         tk.call({"wm", "deiconify", mini_bar});
-        tk.call({"raise", mini_bar});
         tk.call({"wm", "attributes", mini_bar, "-topmost", 1});
+        restack_windows();
     } else {
         show_controls();
     }

@@ -230,9 +230,11 @@ void DoruVuvuziduzApp::create_control_window() {
         apply_menu_color(menu_color);
     }
 
+    // Raised through the program's window order, so that its own panels,
+    // dialogs and lists stay above it.
     const std::string focus_in = command([this](const std::vector<std::string>&) {
         tk.call({"wm", "attributes", ctrl_win, "-topmost", 1});
-        tk.call({"raise", ctrl_win});
+        restack_windows();
     });
     tk.call({"bind", ctrl_win, "<FocusIn>", focus_in});
     controls_visible = true;

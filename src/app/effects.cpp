@@ -47,6 +47,11 @@ void DoruVuvuziduzApp::create_effects_window() {
         [this](const ui::EffectValues& values) { on_filter_change(values); },
         [this](bool visible) {
             effects_visible = visible;
+            // Shown raises it to the very top: back into the program's
+            // order, below any open dialog or list.
+            if (visible) {
+                restack_windows();
+            }
             // The window's own close button hides it too: the button must
             // then read "show" again. Once effects turned out unsupported
             // the button keeps saying so.

@@ -7,7 +7,6 @@
 #include "app/monitor_choice_logic.hpp"
 #include "core/config.hpp"
 #include "core/i18n.hpp"
-#include "platform/x11_window.hpp"
 #include "tk/interpreter.hpp"
 
 namespace vistrel {
@@ -35,13 +34,10 @@ void DoruVuvuziduzApp::reset_menu_position() {
     config_manager->set("mini_bar_position", Json{{"x", primary.x + 40}, {"y", primary.y + 40}});
     position_control_window();
     tk.call({"wm", "deiconify", ctrl_win});
-    tk.call({"raise", ctrl_win});
     tk.call({"wm", "attributes", ctrl_win, "-topmost", 1});
     // No window manager keeps an override-redirect window above the others:
-    // it is raised by hand, as the wallpaper's click-through step does.
-    if (facilities.windows) {
-        platform::raise_topmost(display(), get_toplevel_hwnd(ctrl_win));
-    }
+    // it is raised by hand, below any open dialog.
+    restack_windows();
     controls_visible = true;
 }
 

@@ -123,26 +123,14 @@ void DoruVuvuziduzApp::enter_resize_mode() {
         tk.call({"wm", "attributes", strip, "-topmost", 1});
         border_strips.push_back(strip);
     }
-    // Mapped now, so that the raise below puts the panels above them.
+    // Mapped now, so that the restack below sees them.
     tk.call({"update", "idletasks"});
 
     // The overlay lies over the control window where the two overlap (the
     // panel is centred on the wallpaper), and its "done" button must stay
-    // clickable: the panels go back on top.
-    for (const std::string* panel : {&ctrl_win, &mini_bar}) {
-        try {
-            if (!window_exists(*panel)) {
-                continue;
-            }
-            if (facilities.windows) {
-                platform::raise_topmost(display(), get_toplevel_hwnd(*panel));
-            } else {
-                tk.call({"raise", *panel});
-            }
-        } catch (const std::exception&) {
-            // The mode works without it; the hotkey still ends it.
-        }
-    }
+    // clickable: the program's order keeps the overlay and strips just above
+    // the wallpaper, under the control window and everything above it.
+    restack_windows();
 }
 
 void DoruVuvuziduzApp::exit_resize_mode() {

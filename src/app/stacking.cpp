@@ -1,27 +1,214 @@
-// The program's own window order: the wallpaper lowest, the control window
-// or mini bar above it.
+// The program's own window order (stacking_logic.hpp), on X.
+//
+// With a window manager such as openbox, managed windows (every dialog) are
+// kept below all override-redirect windows (the wallpaper, the control
+// window, the panels, menus): raising a dialog moves it only among the
+// managed windows. So the dialogs are asked to rise, and the program's own
+// override-redirect windows are then stacked directly below the lowest of
+// them, which works the same with and without a window manager. Menus and
+// combobox lists go on top at the end.
 
+#include <algorithm>
 #include <iostream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/app.hpp"
+#include "app/stacking_logic.hpp"
 #include "platform/x11_window.hpp"
+#include "tk/interpreter.hpp"
 
 namespace vistrel {
 
+namespace {
+
+// How long a mapped dialog may take to be shown by the window manager before
+// the restack stops waiting for it: 40 x 50 ms.
+constexpr int RESTACK_RETRIES = 40;
+constexpr int RESTACK_RETRY_MS = 50;
+
+void warn(const std::exception& e) {
+    std::cout << "Warning: Could not restack the program's windows: " << e.what() << std::endl;
+}
+
+}  // namespace
+
+void DoruVuvuziduzApp::watch_window_mapping() {
+    if (!map_watch_command.empty() || closing) {
+        return;
+    }
+    map_watch_command = command([this](const std::vector<std::string>& args) {
+        if (args.empty() || closing || !window_exists(args[0])) {
+            return;
+        }
+        if (tk.call({"winfo", "toplevel", args[0]}).str() == args[0]) {
+            restack_soon(0);
+        }
+    });
+    // Appended, so that other `all` bindings of <Map> stay.
+    tk.call({"bind", "all", "<Map>", "+" + map_watch_command + " %W"});
+}
+
+void DoruVuvuziduzApp::restack_soon(int ms) {
+    if (restack_pending || closing) {
+        return;
+    }
+    restack_pending = true;
+    after(ms, [this] {
+        restack_pending = false;
+        restack_windows();
+    });
+}
+
 void DoruVuvuziduzApp::restack_windows() {
-    if (!facilities.windows) {
+    if (closing) {
         return;
     }
     try {
+        watch_window_mapping();
+        // Pending moves and maps first, as Tk's own raise does: the X round
+        // trips below would otherwise let the server's report of an older
+        // position overwrite a move still waiting for idle time.
+        tk.call({"update", "idletasks"});
+
+        // Every mapped toplevel: the root and, anywhere below it, windows
+        // that are their own toplevel (panels, dialogs, menus, lists).
+        std::vector<ToplevelFacts> facts;
+        std::vector<std::string> pending = {root};
+        while (!pending.empty()) {
+            const std::string path = pending.back();
+            pending.pop_back();
+            for (const std::string& child : tk.call({"winfo", "children", path}).as_strings()) {
+                pending.push_back(child);
+            }
+            if (tk.call({"winfo", "toplevel", path}).str() != path ||
+                !tk.call({"winfo", "ismapped", path}).as_bool()) {
+                continue;
+            }
+            ToplevelFacts window{path, tk.call({"winfo", "class", path}).str(), true};
+            if (window.window_class != "Menu") {
+                window.override_redirect = tk.call({"wm", "overrideredirect", path}).as_bool();
+            }
+            facts.push_back(std::move(window));
+        }
+        ProgramWindows program{root, {ctrl_win, mini_bar}, border_strips};
+        program.resize_frame.push_back(resize_overlay);
+
+        if (!facilities.windows) {
+            // Tk alone, without a window manager's view of the stack.
+            for (const StackedWindow& window : stacking_plan(facts, program)) {
+                tk.call({"raise", window.path});
+            }
+            return;
+        }
+
+        // Current X order first, so that windows of one band keep theirs.
         _XDisplay* const d = display();
-        platform::raise_topmost(d, get_toplevel_hwnd(root));
-        for (const std::string* window : {&ctrl_win, &mini_bar}) {
-            if (window_exists(*window)) {
-                platform::raise_topmost(d, get_toplevel_hwnd(*window));
+        std::map<std::string, platform::WindowId> tops;
+        for (const ToplevelFacts& window : facts) {
+            tops[window.path] = get_toplevel_hwnd(window.path);
+        }
+        auto position = [](const std::vector<platform::WindowId>& order, platform::WindowId id) {
+            return std::find(order.begin(), order.end(), id) - order.begin();
+        };
+        {
+            const std::vector<platform::WindowId> order = platform::root_stacking_order(d);
+            std::stable_sort(
+                facts.begin(), facts.end(), [&](const ToplevelFacts& a, const ToplevelFacts& b) {
+                    return position(order, tops[a.path]) < position(order, tops[b.path]);
+                });
+        }
+        const std::vector<StackedWindow> plan = stacking_plan(facts, program);
+
+        // Dialogs rise among the managed windows (to the very top without a
+        // window manager); one the window manager has not shown yet has no
+        // place to stack below, so the restack comes again shortly.
+        std::vector<platform::WindowId> dialogs;
+        bool dialog_not_shown = false;
+        for (const StackedWindow& window : plan) {
+            if (window.band != StackBand::dialogs) {
+                continue;
+            }
+            if (!platform::is_viewable(d, tops[window.path])) {
+                dialog_not_shown = true;
+                continue;
+            }
+            tk.call({"raise", window.path});
+            dialogs.push_back(tops[window.path]);
+        }
+        if (!dialog_not_shown) {
+            restack_retries = 0;
+        } else if (restack_retries < RESTACK_RETRIES) {
+            ++restack_retries;
+            restack_soon(RESTACK_RETRY_MS);
+        }
+
+        platform::WindowId anchor = 0;  // the lowest dialog, 0 when none shows
+        if (!dialogs.empty()) {
+            const std::vector<platform::WindowId> order = platform::root_stacking_order(d);
+            anchor = *std::min_element(dialogs.begin(), dialogs.end(),
+                                       [&](platform::WindowId a, platform::WindowId b) {
+                                           return position(order, a) < position(order, b);
+                                       });
+        }
+
+        // Already in order on top of everything else: nothing to move. Each
+        // move makes the server report crossings, and Tk turns those into
+        // focus events, which restack again: the pointer entering the
+        // control window would otherwise restack it on every pass.
+        if (dialogs.empty() && !dialog_not_shown && !plan.empty()) {
+            const std::vector<platform::WindowId> order = platform::root_stacking_order(d);
+            std::vector<platform::WindowId> ours;
+            for (const StackedWindow& window : plan) {
+                ours.push_back(tops[window.path]);
+            }
+            std::vector<platform::WindowId> on_top;
+            for (auto it = std::find(order.begin(), order.end(), ours.front()); it != order.end();
+                 ++it) {
+                if (std::find(ours.begin(), ours.end(), *it) != ours.end() ||
+                    platform::is_viewable(d, *it)) {
+                    on_top.push_back(*it);
+                }
+            }
+            if (on_top == ours) {
+                return;
+            }
+        }
+
+        // Below the dialogs (or on top when there are none), bottom first;
+        // a window that went meanwhile costs only itself its place.
+        std::vector<platform::WindowId> below;
+        std::vector<platform::WindowId> menus;
+        for (const StackedWindow& window : plan) {
+            if (window.band < StackBand::dialogs) {
+                below.push_back(tops[window.path]);
+            } else if (window.band == StackBand::menus) {
+                menus.push_back(tops[window.path]);
+            }
+        }
+        if (anchor != 0) {
+            platform::WindowId sibling = anchor;
+            for (auto it = below.rbegin(); it != below.rend(); ++it) {
+                try {
+                    platform::stack_below(d, *it, sibling);
+                    sibling = *it;
+                } catch (const platform::PlatformError& e) {
+                    warn(e);
+                }
+            }
+        } else {
+            menus.insert(menus.begin(), below.begin(), below.end());
+        }
+        for (const platform::WindowId window : menus) {
+            try {
+                platform::raise_topmost(d, window);
+            } catch (const platform::PlatformError& e) {
+                warn(e);
             }
         }
     } catch (const std::exception& e) {
-        std::cout << "Warning: Could not restack the program's windows: " << e.what() << std::endl;
+        warn(e);
     }
 }
 

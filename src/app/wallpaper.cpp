@@ -66,6 +66,9 @@ void DoruVuvuziduzApp::setup_wallpaper_window() {
     tk.call({"wm", "attributes", root, "-alpha", opacity});
     tk.call({"wm", "attributes", root, "-topmost", 1});
     tk.call({"wm", "deiconify", root});
+    // From here on every window the program maps takes its place in the
+    // program's order, dialogs included.
+    watch_window_mapping();
 
     if (facilities.windows) {
         after(200, [this] { make_click_through(); });

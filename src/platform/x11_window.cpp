@@ -131,6 +131,28 @@ void raise_topmost(_XDisplay* display, WindowId toplevel) {
     trap.check("XRaiseWindow");
 }
 
+void stack_below(_XDisplay* display, WindowId window, WindowId sibling) {
+    XErrorTrap trap(require(display));
+    XWindowChanges changes{};
+    changes.sibling = sibling;
+    changes.stack_mode = Below;
+    XConfigureWindow(display, window, CWSibling | CWStackMode, &changes);
+    trap.check("XConfigureWindow(Below)");
+}
+
+std::vector<WindowId> root_stacking_order(_XDisplay* display) {
+    const QueryTreeResult tree = query_tree(require(display), DefaultRootWindow(display));
+    return {tree.children.begin(), tree.children.end()};
+}
+
+bool is_viewable(_XDisplay* display, WindowId window) {
+    XErrorTrap trap(require(display));
+    XWindowAttributes attributes{};
+    const Status ok = XGetWindowAttributes(display, window, &attributes);
+    trap.check("XGetWindowAttributes");
+    return ok != 0 && attributes.map_state == IsViewable;
+}
+
 void set_rounded_corners(_XDisplay* display, WindowId toplevel, int width, int height, int radius) {
     require(display);
     if (radius <= 0) {

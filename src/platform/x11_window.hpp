@@ -13,11 +13,16 @@
 //  [X] rounded corners: a bounding shape of exactly width x height
 //  [X] raising above other override-redirect windows (window managers ignore
 //      "keep above" for those, so it is re-asserted when it matters)
+//  [X] stacking a window directly below another child of the root: the one
+//      way to put override-redirect windows under a managed window, which a
+//      window manager such as openbox keeps below every override-redirect one
 //  [X] keyboard focus for override-redirect windows, which Tk never focuses
 // Not implemented: stacking below the desktop icons, per-pixel translucency.
 //
 // Every call runs on the Tk thread with Tk's display (Tk_Display) and throws
 // PlatformError when X refuses it, e.g. for a window that is gone.
+
+#include <vector>
 
 #include "platform/x_errors.hpp"
 
@@ -48,6 +53,18 @@ void set_alpha_byte(_XDisplay* display, WindowId toplevel, int alpha_byte);
 
 // Puts the window above its siblings without focusing it.
 void raise_topmost(_XDisplay* display, WindowId toplevel);
+
+// Puts `window` directly below `sibling`, both children of the root.
+// Obeyed at once for override-redirect windows and without a window
+// manager; a window manager may ignore it for the windows it manages.
+void stack_below(_XDisplay* display, WindowId window, WindowId sibling);
+
+// The children of the root window, bottom first.
+std::vector<WindowId> root_stacking_order(_XDisplay* display);
+
+// Whether the window is mapped and all its ancestors are (false for a
+// window a window manager has not framed and shown yet).
+bool is_viewable(_XDisplay* display, WindowId window);
 
 // Cuts the corners of a width x height window into quarter ellipses of
 // 2 * radius (clamped to the smaller side); radius <= 0 restores the plain
