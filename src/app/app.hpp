@@ -10,7 +10,7 @@
 // tested with `winfo exists` before use.
 //
 // Not here yet (later work): the mini bar, the playlist panel, the help
-// window, the settings pop-up, the hotkey listener and the tray icon.
+// window, the settings pop-up and the hotkey listener.
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include "app/effects_logic.hpp"
 #include "app/facilities.hpp"
 #include "app/theme.hpp"
+#include "app/update_check_request.hpp"
 #include "core/monitor.hpp"
 #include "core/scheduler.hpp"
 #include "tk/command.hpp"
@@ -35,8 +36,10 @@ namespace vistrel {
 
 class ConfigManager;
 class PlaylistManager;
+class TrayIcon;
 namespace tk {
 class Interpreter;
+class Dispatcher;
 }
 namespace vlc {
 struct LibVlcApi;
@@ -58,6 +61,9 @@ struct AppEnvironment {
     std::filesystem::path program_dir;
     // The monitors' source; empty: the X11 one on $DISPLAY.
     std::function<std::unique_ptr<MonitorSource>()> monitor_source;
+    // Hands other threads' work to the Tk thread; empty: the application
+    // makes its own. Shared with the threads that post to it.
+    std::shared_ptr<tk::Dispatcher> dispatcher;
 };
 
 class DoruVuvuziduzApp {
@@ -299,6 +305,27 @@ class DoruVuvuziduzApp {
     void apply_video_filters_safe();                        // _apply_video_filters_safe
     void apply_video_filters();
     void toggle_effects_panel();
+
+    // ---- tray_wiring.cpp: the tray icon, its menu, the update check (update_check.cpp) ----
+    std::shared_ptr<tk::Dispatcher> dispatcher;  // the tray thread and workers post through it
+    // Made by setup_tray and kept for the whole run, also when it could not
+    // start; null without a tray (minimize_to_tray false).
+    std::unique_ptr<TrayIcon> tray_icon;
+    std::string tray_menu;  // the tray's Tk menu, child of the root; "" until first shown
+    std::vector<std::string> tray_menu_commands;  // one Tcl command per TrayAction, made once
+    ReleaseRequest release_request;  // where the update check asks (tests: a local server)
+
+    void setup_tray();
+    // The tray menu at this screen position, built from the icon's flags now.
+    void show_tray_menu(int x_root, int y_root);
+    // From any thread: `method` runs on the Tk thread unless shutdown began.
+    void post_to_tk(void (DoruVuvuziduzApp::*method)());
+    void check_for_updates();  // _check_for_updates: returns at once
+    // On the Tk thread: the box for a check's answer (nullopt: it failed).
+    void show_update_result(const std::optional<std::string>& latest);
+    // A managed Tk message box over the root; returns the button chosen.
+    std::string show_update_box(const std::string& icon, const std::string& type,
+                                const std::string& title, const std::string& message);
 
     // ---- stacking.cpp: the program's own window order ----
     // Raises the program's windows in their order (wallpaper lowest, then the

@@ -5,6 +5,7 @@
 #include "app/app.hpp"
 #include "core/config.hpp"
 #include "tk/interpreter.hpp"
+#include "utils/tray.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {
@@ -35,7 +36,9 @@ void DoruVuvuziduzApp::on_closing() {
     if (window_exists(effects_panel)) {
         tk.call({"destroy", effects_panel});
     }
-    // No tray icon exists in this build.
+    if (tray_icon) {
+        tray_icon->stop();
+    }
     config_manager->save_now();
     // libVLC draws into the canvas: stop it before that window goes.
     player->stop();
