@@ -48,12 +48,19 @@ function(vistrel_display_test name)
     target_compile_definitions(${name} PRIVATE
         VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VISTREL_APP_DIR="${VISTREL_APP_DIR}")
-    set(labels display)
+    gtest_discover_tests(${name} TEST_LIST ${name}_tests
+        PROPERTIES LABELS display RESOURCE_LOCK x_display DISCOVERY_TIMEOUT 30)
     if(ARG_WM)
-        list(APPEND labels wm)
+        # A second label cannot go through PROPERTIES above (one flat list:
+        # "wm" would become a property name and take the lock with it), so a
+        # script run after the discovered tests are known adds it.
+        set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_wm_label.cmake)
+        file(WRITE ${label_script}
+            "if(${name}_tests)\n"
+            "  set_tests_properties(\${${name}_tests} PROPERTIES LABELS \"display;wm\")\n"
+            "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
     endif()
-    gtest_discover_tests(${name} PROPERTIES LABELS "${labels}" RESOURCE_LOCK x_display
-        DISCOVERY_TIMEOUT 30)
 endfunction()
 
 # ---- core ----
@@ -227,3 +234,7 @@ target_link_libraries(vistrel_tray_test_support PUBLIC PkgConfig::X11)
 vistrel_display_test(tray_display_tests
     SOURCES tests/display/tray_test.cpp
     LIBS vistrel_tray vistrel_tray_test_support PkgConfig::SYSTEMD)
+# The tray wired into the program, in process (one Tk per process).
+vistrel_display_test(tray_wiring_display_tests WM
+    SOURCES tests/display/tray_wiring_test.cpp
+    LIBS vistrel_app_test_support vistrel_tray_test_support)

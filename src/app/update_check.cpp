@@ -38,10 +38,19 @@ std::string DoruVuvuziduzApp::show_update_box(const std::string& icon, const std
         }
     });
     // The texts go in as separate arguments: a release tag is data, never script.
-    return tk
-        .call({"tk_messageBox", "-parent", root, "-icon", icon, "-type", type, "-title", title,
-               "-message", message})
-        .str();
+    try {
+        return tk
+            .call({"tk_messageBox", "-parent", root, "-icon", icon, "-type", type, "-title", title,
+                   "-message", message})
+            .str();
+    } catch (const std::exception&) {
+        // Shutdown ran while the box was open (a tray Quit, a hotkey) and
+        // took the box with the root; there is no answer to act on.
+        if (closing) {
+            return "";
+        }
+        throw;
+    }
 }
 
 void DoruVuvuziduzApp::show_update_result(const std::optional<std::string>& latest) {

@@ -287,6 +287,12 @@ struct XEmbedTrayIcon::State {
             case ClientMessage:
                 if (event.xclient.window == root && event.xclient.message_type == manager_atom &&
                     static_cast<Atom>(event.xclient.data.l[1]) == selection) {
+                    // A tray announcing itself again while we sit in it
+                    // changes nothing; re-docking would only flicker.
+                    if (window != 0 && manager != 0 &&
+                        static_cast<Window>(event.xclient.data.l[2]) == manager) {
+                        break;
+                    }
                     log("a system tray appeared; docking");
                     dock();
                 }

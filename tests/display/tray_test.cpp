@@ -96,7 +96,7 @@ TEST_F(TrayOnDisplay, DocksWithItsPictureAndTitleAndReportsClicks) {
     EXPECT_NE(name.output.find("\"Doru Vuvuziduz\""), std::string::npos) << name.output;
 
     ASSERT_TRUE(click(tray.centre_x(), tray.centre_y(), 1));
-    EXPECT_TRUE(wait_until([&] { return shows == 1; }));
+    EXPECT_TRUE(wait_until([&] { return shows == 1; })) << log();
     ASSERT_TRUE(click(tray.centre_x(), tray.centre_y(), 3));
     ASSERT_TRUE(wait_until([&] { return menus == 1; }));
     EXPECT_EQ(menu_x, tray.centre_x());
@@ -126,7 +126,7 @@ TEST_F(TrayOnDisplay, DocksAgainWhenTheTrayRestarts) {
     const auto old = testing::run_tool_output({"xwininfo", "-id", std::to_string(window)});
     EXPECT_NE(old.status, 0) << old.output;
     ASSERT_TRUE(click(second.centre_x(), second.centre_y(), 1));
-    EXPECT_TRUE(wait_until([&] { return shows == 1; }));
+    EXPECT_TRUE(wait_until([&] { return shows == 1; })) << log();
 }
 
 TEST_F(TrayOnDisplay, UsesTheVisualTheTrayOffers) {
