@@ -176,5 +176,39 @@ TEST_F(TrayWiring, UpdateBoxesAndAQuitWhileOneIsOpen) {
     EXPECT_FALSE(fs::exists(opened));
 }
 
+TEST_F(TrayWiring, StartMinimizedHidesOnlyTheControlWindow) {
+    program_.write_settings({{"tray", {{"start_minimized", true}}}});
+    const int status = run_steps({
+        {"the control window goes, the wallpaper stays",
+         {},
+         [](DoruVuvuziduzApp& app) {
+             return app.tray_icon && !app.controls_visible &&
+                    !app.tk.call({"winfo", "ismapped", app.ctrl_win}).as_bool() &&
+                    app.tk.call({"winfo", "ismapped", app.root}).as_bool();
+         }},
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(TrayWiring, WithoutTheTrayEverythingElseStillWorks) {
+    program_.write_settings({{"tray", {{"minimize_to_tray", false}, {"start_minimized", true}}}});
+    const int status = run_steps({
+        {"no icon, and the start-minimised wish is ignored",
+         [](DoruVuvuziduzApp& app) {
+             EXPECT_EQ(app.tray_icon, nullptr);
+             app.toggle_pause();
+             app.toggle_video_layer();
+             app.toggle_video_layer();
+         },
+         [](DoruVuvuziduzApp& app) { return app.controls_visible; },
+         std::chrono::milliseconds(300)},
+    });
+    EXPECT_EQ(status, 0);
+    const std::string log = tray_log(program_);
+    // The module still loads; no icon is ever made.
+    EXPECT_NE(log.find("tray libraries loaded"), std::string::npos) << log;
+    EXPECT_EQ(log.find("icon created"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace vistrel
