@@ -30,6 +30,7 @@ target_link_libraries(vistrel_playlist PUBLIC vistrel_config)
 
 # ---- platform (X11) ----
 add_library(vistrel_platform STATIC
+    src/platform/desktop_notification.cpp
     src/platform/file_manager.cpp
     src/platform/file_rename.cpp
     src/platform/hotkey_listener.cpp
@@ -38,12 +39,13 @@ add_library(vistrel_platform STATIC
     src/platform/spawn.cpp
     src/platform/window_shape.cpp
     src/platform/x11_window.cpp
-    src/platform/x_errors.cpp)
+    src/platform/x_errors.cpp
+    src/platform/xembed_tray.cpp)
 target_include_directories(vistrel_platform PUBLIC src)
 # Tk only for its error-handler hook (x_errors.cpp); no Tk type leaves the library.
-# sd-bus for the file manager call.
-target_link_libraries(vistrel_platform PUBLIC vistrel_monitor vistrel_hotkeys
-    PRIVATE PkgConfig::X11 PkgConfig::XI PkgConfig::TCLTK PkgConfig::SYSTEMD Threads::Threads)
+# sd-bus for the file manager call and notifications.
+target_link_libraries(vistrel_platform PUBLIC vistrel_monitor vistrel_hotkeys Threads::Threads
+    PRIVATE PkgConfig::X11 PkgConfig::XI PkgConfig::TCLTK PkgConfig::SYSTEMD)
 
 # The autostart desktop entry: files only, so it is tested without a display.
 add_library(vistrel_autostart STATIC src/platform/autostart_entry.cpp)
@@ -87,6 +89,22 @@ add_library(vistrel_snapshot STATIC src/app/snapshot_file.cpp)
 target_include_directories(vistrel_snapshot PUBLIC src)
 target_link_libraries(vistrel_snapshot PRIVATE vistrel_paths PkgConfig::LIBPNG)
 
+# ---- tray icon: its picture, menu, log and loop thread ----
+add_library(vistrel_tray STATIC
+    src/utils/tray.cpp
+    src/utils/tray_log.cpp
+    src/utils/tray_menu.cpp
+    src/utils/tray_picture.cpp)
+target_include_directories(vistrel_tray PUBLIC src)
+target_link_libraries(vistrel_tray PUBLIC vistrel_platform vistrel_paths Threads::Threads
+    PRIVATE PkgConfig::MAGICKPP)
+
+# ---- update check: the release request (libcurl) ----
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+add_library(vistrel_update_request STATIC src/app/update_check_request.cpp)
+target_include_directories(vistrel_update_request PUBLIC src)
+target_link_libraries(vistrel_update_request PUBLIC vistrel_app_logic PRIVATE PkgConfig::CURL)
+
 # ---- libVLC (opened with dlopen at run time; its headers give types only) ----
 add_library(vistrel_vlc STATIC
     src/vlc/libvlc_api.cpp
@@ -121,6 +139,7 @@ add_library(vistrel_app_logic STATIC
     src/app/panel_color_logic.cpp
     src/app/playlist_label.cpp
     src/app/stacking_logic.cpp
+    src/app/update_check_logic.cpp
     src/app/video_file_types.cpp
     src/app/watchdog_logic.cpp
     src/app/window_modes_logic.cpp)
@@ -148,12 +167,14 @@ add_library(vistrel_app STATIC
     src/app/stacking.cpp
     src/app/startup.cpp
     src/app/theme_apply.cpp
+    src/app/tray_wiring.cpp
+    src/app/update_check.cpp
     src/app/wallpaper.cpp
     src/app/watchdog.cpp
     src/app/window_modes.cpp)
 target_link_libraries(vistrel_app PUBLIC vistrel_app_logic vistrel_tk vistrel_config vistrel_i18n
     vistrel_platform vistrel_playlist vistrel_theme vistrel_logo vistrel_startup_log vistrel_vlc
-    vistrel_ui vistrel_autostart vistrel_snapshot)
+    vistrel_ui vistrel_autostart vistrel_snapshot vistrel_tray vistrel_update_request)
 
 # ---- the program ----
 add_executable(vistrel src/main.cpp)

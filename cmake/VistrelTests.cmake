@@ -273,3 +273,22 @@ vistrel_unit_test(stacking_logic_tests
 vistrel_display_test(stacking_display_tests WM
     SOURCES tests/display/stacking_test.cpp
     LIBS vistrel_app_test_support PkgConfig::X11)
+
+# ---- tray icon, notifications, tray wiring and the update check ----
+vistrel_unit_test(update_check_unit_tests
+    SOURCES tests/unit/update_check_logic_test.cpp tests/unit/update_check_request_test.cpp
+    LIBS vistrel_app_logic vistrel_update_request)
+vistrel_unit_test(tray_unit_tests
+    SOURCES tests/unit/tray_test.cpp
+    LIBS vistrel_tray vistrel_app_logic PkgConfig::MAGICKPP)
+# A tray host of the tests' own (a panel that can be restarted at will).
+add_library(vistrel_tray_test_support STATIC tests/support/fake_tray_manager.cpp)
+target_include_directories(vistrel_tray_test_support PUBLIC tests)
+target_link_libraries(vistrel_tray_test_support PUBLIC PkgConfig::X11)
+vistrel_display_test(tray_display_tests
+    SOURCES tests/display/tray_test.cpp
+    LIBS vistrel_tray vistrel_tray_test_support PkgConfig::SYSTEMD)
+# The tray wired into the program, in process (one Tk per process).
+vistrel_display_test(tray_wiring_display_tests WM
+    SOURCES tests/display/tray_wiring_test.cpp
+    LIBS vistrel_app_test_support vistrel_tray_test_support)

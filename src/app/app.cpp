@@ -12,6 +12,7 @@
 #include "app/interface_scale.hpp"
 #include "app/logo.hpp"
 #include "app/startup_log.hpp"
+#include "app/tray_settings.hpp"
 #include "core/config.hpp"
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
@@ -19,6 +20,7 @@
 #include "platform/randr_monitor_source.hpp"
 #include "tk/dispatcher.hpp"
 #include "tk/interpreter.hpp"
+#include "utils/tray.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {
@@ -40,8 +42,9 @@ DoruVuvuziduzApp::DoruVuvuziduzApp(AppEnvironment environment)
     : tk(*environment.tk),
       scheduler(*environment.scheduler),
       facilities(environment.facilities),
-      program_dir(environment.program_dir) {
-    dispatcher = environment.dispatcher;
+      program_dir(environment.program_dir),
+      dispatcher(environment.dispatcher ? environment.dispatcher
+                                        : std::make_shared<tk::Dispatcher>()) {
     startup_log("DoruVuvuziduzApp: construction started");
 
     // The monitors are needed for the scale already; the wallpaper set-up
@@ -88,12 +91,19 @@ DoruVuvuziduzApp::DoruVuvuziduzApp(AppEnvironment environment)
     create_control_window();
 
     setup_hotkeys();
-    // Tray: without a tray icon facility in this build no icon is made, so
-    // the start-minimised rule below never hides anything.
+    const Json tray_group = config_manager->get("tray");
+    if (tray_group_flag(tray_group, "minimize_to_tray", true)) {
+        setup_tray();
+    }
     resume_last_video();
 
     tk.call({"wm", "protocol", root, "WM_DELETE_WINDOW",
              command([this](const std::vector<std::string>&) { on_closing(); })});
+    // Only the control window goes: the wallpaper is what the program is
+    // for, and the tray's show item brings the controls back.
+    if (tray_icon && tray_group_flag(tray_group, "start_minimized", false)) {
+        after(100, [this] { hide_controls(); });
+    }
 
     monitor_playback();
 }

@@ -8,8 +8,6 @@
 // the file in src/app/ that defines the methods working on them. Windows are
 // kept as Tk path names; an optional window is "" until it is made and is
 // tested with `winfo exists` before use.
-//
-// Not here yet (later work): the tray icon.
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +22,7 @@
 #include "app/effects_logic.hpp"
 #include "app/facilities.hpp"
 #include "app/theme.hpp"
+#include "app/update_check_request.hpp"
 #include "core/hotkeys.hpp"
 #include "core/monitor.hpp"
 #include "core/scheduler.hpp"
@@ -37,8 +36,10 @@ namespace vistrel {
 
 class ConfigManager;
 class PlaylistManager;
+class TrayIcon;
 namespace tk {
 class Interpreter;
+class Dispatcher;
 }
 namespace vlc {
 struct LibVlcApi;
@@ -67,11 +68,11 @@ struct AppEnvironment {
     Facilities facilities;
     std::shared_ptr<const vlc::LibVlcApi> libvlc;
     std::filesystem::path program_dir;
-    // Hands work from other threads to the Tk thread; null: the application
-    // object makes one of its own.
-    tk::Dispatcher* dispatcher = nullptr;
     // The monitors' source; empty: the X11 one on $DISPLAY.
     std::function<std::unique_ptr<MonitorSource>()> monitor_source;
+    // Hands other threads' work to the Tk thread; empty: the application
+    // makes its own. Shared with the threads that post to it.
+    std::shared_ptr<tk::Dispatcher> dispatcher;
 };
 
 class DoruVuvuziduzApp {
@@ -343,6 +344,7 @@ class DoruVuvuziduzApp {
     // Lays the theme in templates/`theme_file` over the palette, stores it and
     // rebuilds the control window; an empty or unreadable file changes nothing.
     void apply_theme(const std::string& theme_file);
+
     // ---- playlist_panel.cpp: the playlist panel beside the control window ----
     // (toggle_playlist_panel, the playlist button's command, is declared with
     // the playlist commands.) The window object behind `playlist_panel`;
@@ -359,8 +361,6 @@ class DoruVuvuziduzApp {
     void show_in_file_manager(const std::string& video_path);  // off the Tk thread
 
     // ---- hotkeys.cpp: global hotkeys, the Esc exit, the help window ----
-    tk::Dispatcher* dispatcher = nullptr;            // the listener posts its actions here
-    std::unique_ptr<tk::Dispatcher> own_dispatcher;  // when start-up handed none
     // The listener created last; null until one was created. A rebuild
     // whose start failed keeps the new, unstarted one.
     std::unique_ptr<platform::HotkeyListener> hotkey_listener;
@@ -385,6 +385,27 @@ class DoruVuvuziduzApp {
     void reset_hotkey_binding(const std::string& action_id);
     void focus_window(const std::string& path);  // Tk's focus and the X input focus
     void open_home_page();
+
+    // ---- tray_wiring.cpp: the tray icon, its menu, the update check (update_check.cpp) ----
+    std::shared_ptr<tk::Dispatcher> dispatcher;  // the tray thread and workers post through it
+    // Made by setup_tray and kept for the whole run, also when it could not
+    // start; null without a tray (minimize_to_tray false).
+    std::unique_ptr<TrayIcon> tray_icon;
+    std::string tray_menu;  // the tray's Tk menu, child of the root; "" until first shown
+    std::vector<std::string> tray_menu_commands;  // one Tcl command per TrayAction, made once
+    ReleaseRequest release_request;  // where the update check asks (tests: a local server)
+
+    void setup_tray();
+    // The tray menu at this screen position, built from the icon's flags now.
+    void show_tray_menu(int x_root, int y_root);
+    // From any thread: `method` runs on the Tk thread unless shutdown began.
+    void post_to_tk(void (DoruVuvuziduzApp::*method)());
+    void check_for_updates();  // _check_for_updates: returns at once
+    // On the Tk thread: the box for a check's answer (nullopt: it failed).
+    void show_update_result(const std::optional<std::string>& latest);
+    // A managed Tk message box over the root; returns the button chosen.
+    std::string show_update_box(const std::string& icon, const std::string& type,
+                                const std::string& title, const std::string& message);
 
     // ---- stacking.cpp: the program's own window order ----
     // Puts every mapped toplevel of the program in its place, bottom to top:

@@ -50,15 +50,11 @@ void DoruVuvuziduzApp::setup_hotkeys() {
     if (!facilities.hotkeys) {
         return;
     }
-    if (dispatcher == nullptr) {
-        own_dispatcher = std::make_unique<tk::Dispatcher>();
-        dispatcher = own_dispatcher.get();
-    }
     const HotkeyBindings bindings = load_hotkey_bindings();
     const auto commands = hotkey_callback_map();
 
     // Each callback runs on the listener's thread and only posts the action.
-    tk::Dispatcher* const to_tk = dispatcher;
+    const std::shared_ptr<tk::Dispatcher> to_tk = dispatcher;
     const auto poster = [this, to_tk,
                          alive = std::weak_ptr<bool>(hotkeys_alive)](std::function<void()> action) {
         return [this, to_tk, alive, action = std::move(action)] {

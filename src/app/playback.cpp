@@ -11,6 +11,7 @@
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
 #include "tk/interpreter.hpp"
+#include "utils/tray.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {
@@ -113,12 +114,16 @@ void DoruVuvuziduzApp::previous_video() {
 void DoruVuvuziduzApp::toggle_pause() {
     // The player is asked every time: no pause flag of our own can drift
     // from what libVLC does (end of a video, a failed open).
-    if (player->is_playing()) {
+    const bool was_playing = player->is_playing();
+    if (was_playing) {
         player->pause();
     } else {
         player->play();
     }
-    // The tray icon learns the new state here once it exists (later work).
+    if (tray_icon) {
+        // The state just asked for: libVLC changes it asynchronously.
+        tray_icon->update_pause_state(!was_playing);
+    }
 }
 
 void DoruVuvuziduzApp::toggle_video_layer() {
@@ -136,7 +141,9 @@ void DoruVuvuziduzApp::toggle_video_layer() {
             after(200, [this] { make_click_through(); });
         }
     }
-    // The tray icon learns the new state here once it exists (later work).
+    if (tray_icon) {
+        tray_icon->update_video_hidden_state(video_layer_hidden);
+    }
 }
 
 void DoruVuvuziduzApp::on_volume_change(const std::string& value) {

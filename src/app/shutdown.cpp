@@ -6,6 +6,7 @@
 #include "core/config.hpp"
 #include "platform/hotkey_listener.hpp"
 #include "tk/interpreter.hpp"
+#include "utils/tray.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {
@@ -36,7 +37,9 @@ void DoruVuvuziduzApp::on_closing() {
     if (window_exists(effects_panel)) {
         tk.call({"destroy", effects_panel});
     }
-    // No tray icon exists in this build.
+    if (tray_icon) {
+        tray_icon->stop();
+    }
     config_manager->save_now();
     // libVLC draws into the canvas: stop it before that window goes.
     player->stop();

@@ -14,6 +14,7 @@
 #include "core/i18n.hpp"
 #include "platform/screen_capture.hpp"
 #include "tk/interpreter.hpp"
+#include "utils/tray.hpp"
 
 namespace vistrel {
 namespace {
@@ -43,11 +44,12 @@ void DoruVuvuziduzApp::take_snapshot() {
         const std::filesystem::path file = folder / snapshot_file_name(std::time(nullptr));
         const platform::RgbImage image = platform::capture_screen(display());
         write_png(file, image.width, image.height, image.pixels);
-        // Saved. Only a tray icon tells the user so (a notification titled
-        // t("tray_snapshot_saved_title") with the bare file name,
-        // file.filename(), whatever the notification setting says); without
-        // one a successful snapshot shows nothing. Hook it in here once the
-        // tray exists.
+        // Saved. Only a tray icon tells the user so, whatever the
+        // notification setting says; without one nothing is shown.
+        if (tray_icon) {
+            tray_icon->show_notification(t("tray_snapshot_saved_title"),
+                                         file.filename().string());
+        }
         return;
     } catch (const std::exception& e) {
         failure = e.what();

@@ -10,6 +10,7 @@
 #include "app/facilities.hpp"
 #include "app/logo.hpp"
 #include "app/startup_log.hpp"
+#include "app/update_check_request.hpp"
 #include "core/i18n.hpp"
 #include "core/paths.hpp"
 #include "platform/hotkey_listener.hpp"
@@ -19,6 +20,8 @@
 #include "tk/interpreter.hpp"
 #include "tk/termination_signals.hpp"
 #include "tk/timer_queue.hpp"
+#include "utils/tray.hpp"
+#include "utils/tray_log.hpp"
 #include "vlc/libvlc_api.hpp"
 
 #include <tk.h>
@@ -57,6 +60,7 @@ int run_program(const char* argv0, const StartupOptions& options) {
     const std::filesystem::path dir =
         options.program_dir.empty() ? program_dir() : options.program_dir;
     set_startup_log_file(dir / "startup.log");
+    set_tray_log_file(dir / "tray_debug.log");
     set_locales_dir(dir / "locales");
     startup_log("--- Vistrel_ starting ---");
 
@@ -87,6 +91,10 @@ int run_program(const char* argv0, const StartupOptions& options) {
                                          hotkeys_problem);
     facilities.imaging = imaging_available();
     facilities.registry = autostart_dir(process_environment()).has_value();
+    // The tray module loads with the program, whether or not a tray is wanted.
+    load_tray_module(facilities.imaging);
+    // libcurl's global state, before any update-check worker can run.
+    init_release_requests();
 
     startup_log("main() entered");
     // Owned by nobody on purpose: the process ends with std::_Exit after
@@ -128,7 +136,8 @@ int run_program(const char* argv0, const StartupOptions& options) {
     }
 
     auto* timers = new tk::TimerQueue();
-    auto* dispatcher = new tk::Dispatcher();
+    // Shared with the threads posting to it; the application keeps it alive.
+    auto dispatcher = std::make_shared<tk::Dispatcher>();
     AppEnvironment environment;
     environment.tk = tk;
     environment.scheduler = timers;

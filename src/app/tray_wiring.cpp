@@ -1,0 +1,120 @@
+// The application's side of the tray icon: making and starting it, handing
+// its commands to the Tk thread, the tray menu (a Tk menu, built here each
+// time it opens), and what the application tells the icon.
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <typeinfo>
+
+#include "app/app.hpp"
+#include "core/config.hpp"
+#include "core/i18n.hpp"
+#include "tk/dispatcher.hpp"
+#include "tk/interpreter.hpp"
+#include "utils/tray.hpp"
+#include "utils/tray_log.hpp"
+
+namespace vistrel {
+namespace {
+
+using tk::Arg;
+
+std::string error_type(const std::exception& e) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled != nullptr ? demangled : typeid(e).name();
+    std::free(demangled);
+    return name;
+}
+
+constexpr TrayAction MENU_ACTIONS[] = {
+    TrayAction::show,         TrayAction::hide,         TrayAction::pause,
+    TrayAction::next,         TrayAction::toggle_video, TrayAction::reset_position,
+    TrayAction::check_update, TrayAction::quit,
+};
+
+}  // namespace
+
+void DoruVuvuziduzApp::post_to_tk(void (DoruVuvuziduzApp::*method)()) {
+    // Runs later on the Tk thread, where the closing flag is read safely;
+    // after the event loop the dispatcher refuses the post.
+    dispatcher->post([this, method] {
+        if (!closing) {
+            (this->*method)();
+        }
+    });
+}
+
+void DoruVuvuziduzApp::setup_tray() {
+    try {
+        TrayCallbacks callbacks;
+        callbacks.on_show = [this] { post_to_tk(&DoruVuvuziduzApp::show_controls); };
+        callbacks.on_hide = [this] { post_to_tk(&DoruVuvuziduzApp::hide_controls); };
+        callbacks.on_quit = [this] { post_to_tk(&DoruVuvuziduzApp::on_closing); };
+        callbacks.on_pause = [this] { post_to_tk(&DoruVuvuziduzApp::toggle_pause); };
+        callbacks.on_next = [this] { post_to_tk(&DoruVuvuziduzApp::next_video); };
+        callbacks.on_reset_position = [this] {
+            post_to_tk(&DoruVuvuziduzApp::reset_menu_position);
+        };
+        callbacks.on_check_update = [this] { post_to_tk(&DoruVuvuziduzApp::check_for_updates); };
+        callbacks.on_toggle_video = [this] { post_to_tk(&DoruVuvuziduzApp::toggle_video_layer); };
+        callbacks.on_menu = [this](int x_root, int y_root) {
+            dispatcher->post([this, x_root, y_root] {
+                if (!closing) {
+                    show_tray_menu(x_root, y_root);
+                }
+            });
+        };
+        TrayOptions options;
+        options.assets_folder = assets_dir(program_dir);
+        tray_icon = std::make_unique<TrayIcon>("Doru Vuvuziduz", std::move(callbacks), options);
+        tray_icon->start();
+    } catch (const std::exception& e) {
+        tray_log(std::string("setup_tray FAILED: ") + e.what() + "\n" + error_type(e) + ": " +
+                 e.what());
+        std::cout << "Error setting up tray icon: " << e.what() << std::endl;
+    }
+}
+
+void DoruVuvuziduzApp::show_tray_menu(int x_root, int y_root) {
+    if (!tray_icon) {
+        return;
+    }
+    if (tray_menu_commands.empty()) {
+        for (const TrayAction action : MENU_ACTIONS) {
+            tray_menu_commands.push_back(command([this, action](const std::vector<std::string>&) {
+                if (tray_icon) {
+                    tray_icon->activate(action);
+                }
+            }));
+        }
+    }
+    // Built anew each time from the icon's flags, so the pause and video
+    // texts are always those of the moment; the old menu goes first.
+    tray_menu = ".tray_menu";
+    if (window_exists(tray_menu)) {
+        tk.call({"destroy", tray_menu});
+    }
+    const Palette& p = palette;
+    tk.call({"menu", tray_menu, "-tearoff", 0, "-background", p.BG_SURFACE, "-foreground", p.FG,
+             "-activebackground", p.ACCENT, "-activeforeground", "#1e1e2e", "-font",
+             Arg::list({FONT, 9}), "-borderwidth", 0});
+    for (const TrayMenuEntry& entry : tray_icon->menu()) {
+        if (entry.separator) {
+            tk.call({tray_menu, "add", "separator"});
+            continue;
+        }
+        const auto index = static_cast<std::size_t>(entry.action);
+        tk.call({tray_menu, "add", "command", "-label", t(entry.key), "-command",
+                 tray_menu_commands.at(index), "-font",
+                 Arg::list({FONT, 9, entry.is_default ? "bold" : "normal"})});
+    }
+    tk.call({"tk_popup", tray_menu, x_root, y_root});
+    restack_windows();
+    // Menus stay above every other window of the program.
+    tk.call({"raise", tray_menu});
+}
+
+}  // namespace vistrel

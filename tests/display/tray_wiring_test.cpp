@@ -1,0 +1,214 @@
+// The tray icon wired into the running program, in process with a tray
+// host of the test's own: clicks on the icon and the Tk menu's items drive
+// the application, the menu texts follow its state, Quit shuts it down; the
+// update check's boxes, and a Quit arriving while one is open. Each test
+// runs the program once (one Tk interpreter per process).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/app.hpp"
+#include "core/i18n.hpp"
+#include "support/app_steps.hpp"
+#include "support/fake_tray_manager.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+#include "tk/interpreter.hpp"
+#include "utils/tray.hpp"
+
+namespace vistrel {
+namespace {
+
+using testing::Step;
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+bool click(int x, int y, int button) {
+    return testing::run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
+                              std::to_string(button)}) == 0;
+}
+
+const std::string MENU = ".tray_menu";
+
+bool menu_shown(DoruVuvuziduzApp& app) {
+    return app.window_exists(MENU) && app.tk.call({"winfo", "ismapped", MENU}).as_bool();
+}
+
+std::string entry_label(DoruVuvuziduzApp& app, int index) {
+    return app.tk.call({MENU, "entrycget", index, "-label"}).str();
+}
+
+// A click on the menu's entry `index`, as the user chooses it.
+void choose_entry(DoruVuvuziduzApp& app, int index) {
+    const int x = app.tk.call({"winfo", "rootx", MENU}).as_int() + 20;
+    const int y = app.tk.call({"winfo", "rooty", MENU}).as_int() +
+                  app.tk.call({MENU, "yposition", index}).as_int() + 6;
+    EXPECT_TRUE(click(x, y, 1));
+}
+
+std::string tray_log(const testing::ProgramFolder& program) {
+    return TempDir::read(program.path() / "tray_debug.log");
+}
+
+class TrayWiring : public testing::InProcessProgramTest {
+  protected:
+    testing::FakeTrayManager tray_;
+    unsigned long icon_ = 0;
+};
+
+TEST_F(TrayWiring, IconAndMenuDriveTheProgramAndQuitEndsIt) {
+    const int cx = tray_.centre_x();
+    const int cy = tray_.centre_y();
+    const int status = run_steps(
+        {
+            {"the icon docks",
+             {},
+             [&](DoruVuvuziduzApp&) {
+                 icon_ = icon_ != 0 ? icon_ : tray_.wait_for_dock(std::chrono::milliseconds(50));
+                 return icon_ != 0;
+             }},
+            {"a left click shows the hidden control window",
+             [&](DoruVuvuziduzApp& app) {
+                 app.hide_controls();
+                 EXPECT_TRUE(click(cx, cy, 1));
+             },
+             [](DoruVuvuziduzApp& app) { return app.controls_visible; }},
+            {"a right click opens the menu of the moment",
+             [&](DoruVuvuziduzApp&) { EXPECT_TRUE(click(cx, cy, 3)); }, menu_shown},
+            {"the menu's entries",
+             [](DoruVuvuziduzApp& app) {
+                 EXPECT_EQ(app.tk.call({MENU, "index", "end"}).as_int(), 11);
+                 EXPECT_EQ(entry_label(app, 0), t("tray_show_window"));
+                 EXPECT_EQ(entry_label(app, 3), t("tray_pause"));
+                 EXPECT_EQ(entry_label(app, 5), t("tray_hide_video"));
+                 EXPECT_EQ(entry_label(app, 11), t("tray_quit"));
+                 EXPECT_EQ(app.tk.call({MENU, "type", 2}).str(), "separator");
+                 EXPECT_NE(app.tk.call({MENU, "entrycget", 0, "-font"}).str().find("bold"),
+                           std::string::npos);
+                 choose_entry(app, 5);
+             },
+             [](DoruVuvuziduzApp& app) {
+                 return app.video_layer_hidden && app.tray_icon->is_video_hidden();
+             }},
+            {"the menu then offers to show the video",
+             [&](DoruVuvuziduzApp&) { EXPECT_TRUE(click(cx, cy, 3)); },
+             [](DoruVuvuziduzApp& app) {
+                 return menu_shown(app) && entry_label(app, 5) == t("tray_show_video");
+             }},
+            {"Quit shuts the program down", [](DoruVuvuziduzApp& app) { choose_entry(app, 11); },
+             // Never true while the program runs: the loop ends first.
+             [](DoruVuvuziduzApp& app) { return app.closing.load(); }},
+        },
+        {.last_seen = [this] { return "tray log: " + tray_log(program_); }});
+    EXPECT_EQ(status, 0);
+    const std::string log = tray_log(program_);
+    EXPECT_NE(log.find("] icon.run() exited normally\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("setup_tray FAILED"), std::string::npos) << log;
+}
+
+// Answers the update box with `button` once it is shown, keeping its text.
+void answer_box(DoruVuvuziduzApp& app, const std::string& button, std::string* text) {
+    app.after(100, [&app, button, text] {
+        const std::string box = ".__tk__messagebox";
+        if (!app.window_exists(box) || !app.tk.call({"winfo", "ismapped", box}).as_bool()) {
+            answer_box(app, button, text);
+            return;
+        }
+        *text = app.tk.call({box + ".msg", "cget", "-text"}).str();
+        if (button == "quit from the tray") {
+            app.tray_icon->activate(TrayAction::quit);
+        } else {
+            app.tk.call({box + "." + button, "invoke"});
+        }
+    });
+}
+
+TEST_F(TrayWiring, UpdateBoxesAndAQuitWhileOneIsOpen) {
+    // A stand-in browser opener that notes what it was asked to open.
+    const fs::path opened = program_.path() / "opened";
+    const fs::path opener = program_.write(
+        "bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened.string() + "'\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    testing::ScopedEnvironmentVariable path(
+        "PATH", (program_.path() / "bin").string() + ":" + std::getenv("PATH"));
+    std::string text;
+    const int status = run_steps({
+        {"a failed check: the warning box",
+         [&](DoruVuvuziduzApp& app) {
+             app.release_request.api_base = "https://127.0.0.1:1";  // nobody listens
+             answer_box(app, "ok", &text);
+             app.check_for_updates();
+         },
+         [&](DoruVuvuziduzApp&) { return text == t("dlg_update_failed_body"); }},
+        {"up to date: the information box",
+         [&](DoruVuvuziduzApp& app) {
+             answer_box(app, "ok", &text);
+             app.show_update_result("1.0.9");
+             EXPECT_EQ(text, t("dlg_up_to_date_body", {{"current", "1.1.2"}}));
+         }},
+        {"newer, No: nothing opens",
+         [&](DoruVuvuziduzApp& app) {
+             answer_box(app, "no", &text);
+             app.show_update_result("1.2.0");
+             EXPECT_EQ(text,
+                       t("dlg_update_available_body", {{"latest", "1.2.0"}, {"current", "1.1.2"}}));
+         },
+         [&](DoruVuvuziduzApp&) { return !fs::exists(opened); }},
+        {"newer, Yes: the product page opens",
+         [&](DoruVuvuziduzApp& app) {
+             answer_box(app, "yes", &text);
+             app.show_update_result("1.2.0");
+         },
+         [&](DoruVuvuziduzApp&) {
+             return TempDir::read(opened) == std::string(PRODUCT_PAGE) + "\n";
+         }},
+        {"a tray Quit while the question is open ends the program and opens nothing",
+         [&](DoruVuvuziduzApp& app) {
+             fs::remove(opened);
+             answer_box(app, "quit from the tray", &text);
+             app.show_update_result("1.2.0");
+         },
+         [](DoruVuvuziduzApp& app) { return app.closing.load(); }},
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(opened));
+}
+
+TEST_F(TrayWiring, StartMinimizedHidesOnlyTheControlWindow) {
+    program_.write_settings({{"tray", {{"start_minimized", true}}}});
+    const int status = run_steps({
+        {"the control window goes, the wallpaper stays",
+         {},
+         [](DoruVuvuziduzApp& app) {
+             return app.tray_icon && !app.controls_visible &&
+                    !app.tk.call({"winfo", "ismapped", app.ctrl_win}).as_bool() &&
+                    app.tk.call({"winfo", "ismapped", app.root}).as_bool();
+         }},
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(TrayWiring, WithoutTheTrayEverythingElseStillWorks) {
+    program_.write_settings({{"tray", {{"minimize_to_tray", false}, {"start_minimized", true}}}});
+    const int status = run_steps({
+        {"no icon, and the start-minimised wish is ignored",
+         [](DoruVuvuziduzApp& app) {
+             EXPECT_EQ(app.tray_icon, nullptr);
+             app.toggle_pause();
+             app.toggle_video_layer();
+             app.toggle_video_layer();
+         },
+         [](DoruVuvuziduzApp& app) { return app.controls_visible; },
+         std::chrono::milliseconds(300)},
+    });
+    EXPECT_EQ(status, 0);
+    const std::string log = tray_log(program_);
+    // The module still loads; no icon is ever made.
+    EXPECT_NE(log.find("tray libraries loaded"), std::string::npos) << log;
+    EXPECT_EQ(log.find("icon created"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vistrel
