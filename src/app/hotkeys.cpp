@@ -187,18 +187,7 @@ void DoruVuvuziduzApp::show_help() {
     };
     callbacks.focus_window = [this](const std::string& path) { focus_window(path); };
     callbacks.open_home_page = [this] { open_home_page(); };
-    callbacks.restack = [this](const std::string& path) {
-        restack_windows();
-        // Opened over the control window: it must not stay beneath it.
-        if (!facilities.windows) {
-            return;
-        }
-        try {
-            platform::raise_topmost(display(), get_toplevel_hwnd(path));
-        } catch (const std::exception& e) {
-            std::cout << "Warning: Could not raise the help window: " << e.what() << std::endl;
-        }
-    };
+    callbacks.restack = [this](const std::string&) { restack_windows(); };
     auto window = std::make_shared<ui::HelpWindow>(tk, ctrl_win, palette, APP_VERSION, MAKER_DOMAIN,
                                                    hotkey_recording, std::move(callbacks));
     *window_slot = window;

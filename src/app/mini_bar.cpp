@@ -113,7 +113,7 @@ void DoruVuvuziduzApp::create_mini_bar() {
              command([this](const std::vector<std::string>&) { mini_on_drag(); })});
     tk.call({"bind", mini_bar, "<FocusIn>", command([this](const std::vector<std::string>&) {
                  tk.call({"wm", "attributes", mini_bar, "-topmost", 1});
-                 tk.call({"raise", mini_bar});
+                 restack_windows();
              })});
 }
 

@@ -25,8 +25,6 @@ void DoruVuvuziduzApp::show_theme_picker() {
         tk, ctrl_win, palette, list_themes(templates_dir),
         [this](const std::string& file) { apply_theme(file); }));
     restack_windows();
-    // Above the control window it overlaps, whatever the order knows of it.
-    tk.call({"raise", settings_popups.back()->path()});
 }
 
 void DoruVuvuziduzApp::apply_theme(const std::string& theme_file) {

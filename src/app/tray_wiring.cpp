@@ -111,10 +111,8 @@ void DoruVuvuziduzApp::show_tray_menu(int x_root, int y_root) {
                  tray_menu_commands.at(index), "-font",
                  Arg::list({FONT, 9, entry.is_default ? "bold" : "normal"})});
     }
+    // Mapping the menu restacks the program's windows, menus on top.
     tk.call({"tk_popup", tray_menu, x_root, y_root});
-    restack_windows();
-    // Menus stay above every other window of the program.
-    tk.call({"raise", tray_menu});
 }
 
 }  // namespace vistrel

@@ -29,14 +29,6 @@ void DoruVuvuziduzApp::check_for_updates() {
 std::string DoruVuvuziduzApp::show_update_box(const std::string& icon, const std::string& type,
                                               const std::string& title,
                                               const std::string& message) {
-    // The box waits in a nested event loop; the program's window order is
-    // put right once it is mapped.
-    after(50, [this] {
-        restack_windows();
-        if (window_exists(".__tk__messagebox")) {
-            tk.call({"raise", ".__tk__messagebox"});
-        }
-    });
     // The texts go in as separate arguments: a release tag is data, never script.
     try {
         return tk

@@ -570,10 +570,10 @@ void PlaylistPanel::show() {
     position_panel();
     refresh();
     tk_.call({"wm", "deiconify", path_});
+    tk_.call({"raise", path_});
     if (hooks_.restack) {
         hooks_.restack();
     }
-    tk_.call({"raise", path_});
     visible_ = true;
     if (hooks_.on_visibility) {
         hooks_.on_visibility(true);
