@@ -126,6 +126,16 @@ class ModalAnswers {
 
 class PlaylistPanelTest : public testing::AppHarnessTest {
   protected:
+    // With the window functions, as the program starts on any X server with
+    // SHAPE: the program's own window order decides what lies on top.
+    testing::AppHarnessOptions harness_options() const override {
+        testing::AppHarnessOptions options;
+        options.prepare = [](AppEnvironment& environment) {
+            environment.facilities.windows = true;
+        };
+        return options;
+    }
+
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(AppHarnessTest::SetUp());
         tk = h->tk;
