@@ -118,6 +118,7 @@ add_library(vistrel_ui STATIC
     src/ui/binding_editor.cpp
     src/ui/effects_panel.cpp
     src/ui/help_window.cpp
+    src/ui/panel_parts.cpp
     src/ui/playlist_panel.cpp
     src/ui/playlist_panel_logic.cpp
     src/ui/settings_popup.cpp

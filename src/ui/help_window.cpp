@@ -5,6 +5,7 @@
 
 #include "core/i18n.hpp"
 #include "tk/interpreter.hpp"
+#include "ui/panel_parts.hpp"
 
 namespace vistrel::ui {
 namespace {
@@ -112,30 +113,9 @@ void HelpWindow::build(const std::string& ctrl_win, const std::string& version,
               "-foreground", p.ACCENT, "-font", Arg::list({FONT, 11, "bold"})});
     tk_.call({"pack", title, "-side", "left", "-padx", 10, "-pady", 9});
     close_button_ = header + ".close";
-    tk_.call({"button",
-              close_button_,
-              "-text",
-              " X ",
-              "-command",
-              command([this](const std::vector<std::string>&) { destroy(); }),
-              "-background",
-              p.BG_SURFACE,
-              "-foreground",
-              p.RED,
-              "-activebackground",
-              p.RED,
-              "-activeforeground",
-              "white",
-              "-relief",
-              "flat",
-              "-borderwidth",
-              0,
-              "-font",
-              Arg::list({FONT, 10, "bold"}),
-              "-cursor",
-              "hand2",
-              "-takefocus",
-              0});
+    make_close_button(tk_, close_button_,
+                      command([this](const std::vector<std::string>&) { destroy(); }), p, 10,
+                      {"-takefocus", 0});
     tk_.call({"pack", close_button_, "-side", "right", "-padx", 8, "-pady", 8});
 
     const std::string version_row = outer + ".version_row";

@@ -10,6 +10,7 @@
 #include "core/playlist.hpp"
 #include "platform/file_rename.hpp"
 #include "tk/interpreter.hpp"
+#include "ui/panel_parts.hpp"
 #include "ui/text_prompt.hpp"
 
 namespace vistrel::ui {
@@ -116,28 +117,8 @@ void PlaylistPanel::build_ui(const Palette& p) {
               "-foreground", p.ACCENT, "-font", Arg::list({FONT, 10, "bold"})});
     tk_.call({"pack", title, "-side", "left", "-padx", 6, "-pady", 6});
     close_button_ = title_bar_ + ".close";
-    tk_.call({"button",
-              close_button_,
-              "-text",
-              " X ",
-              "-command",
-              command([this](const std::vector<std::string>&) { hide(); }),
-              "-background",
-              p.BG_SURFACE,
-              "-foreground",
-              p.RED,
-              "-activebackground",
-              p.RED,
-              "-activeforeground",
-              "white",
-              "-relief",
-              "flat",
-              "-borderwidth",
-              0,
-              "-font",
-              Arg::list({FONT, 9, "bold"}),
-              "-cursor",
-              "hand2"});
+    make_close_button(tk_, close_button_,
+                      command([this](const std::vector<std::string>&) { hide(); }), p, 9);
     tk_.call({"pack", close_button_, "-side", "right", "-padx", 4, "-pady", 4});
 
     const std::string container = body + ".list";

@@ -4,6 +4,7 @@
 
 #include "core/i18n.hpp"
 #include "tk/interpreter.hpp"
+#include "ui/panel_parts.hpp"
 
 namespace vistrel::ui {
 namespace {
@@ -63,30 +64,10 @@ SettingsPopup::SettingsPopup(tk::Interpreter& tk, const std::string& ctrl_win, c
                   p.ACCENT, "-font", Arg::list({FONT, 11, "bold"})});
         tk_.call({"pack", title, "-side", "left", "-padx", 8, "-pady", 8});
         close_button_ = header + ".close";
-        tk_.call({"button",
-                  close_button_,
-                  "-text",
-                  " X ",
-                  "-command",
-                  command([this] {
-                      tk_.call({"destroy", path_});
-                  }),
-                  "-background",
-                  p.BG_SURFACE,
-                  "-foreground",
-                  p.RED,
-                  "-activebackground",
-                  p.RED,
-                  "-activeforeground",
-                  "white",
-                  "-relief",
-                  "flat",
-                  "-borderwidth",
-                  0,
-                  "-font",
-                  Arg::list({FONT, 10, "bold"}),
-                  "-cursor",
-                  "hand2"});
+        make_close_button(tk_, close_button_, command([this] {
+                              tk_.call({"destroy", path_});
+                          }),
+                          p, 10);
         tk_.call({"pack", close_button_, "-side", "right", "-padx", 4, "-pady", 6});
 
         const std::string body = inner + ".body";
