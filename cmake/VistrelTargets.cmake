@@ -79,9 +79,14 @@ target_include_directories(vistrel_startup_log PUBLIC src)
 target_link_libraries(vistrel_startup_log PUBLIC vistrel_paths)
 
 pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET Magick++)
+# The product icon as pixels, for the logo and the tray picture.
+add_library(vistrel_icon_image STATIC src/utils/icon_image.cpp)
+target_include_directories(vistrel_icon_image PUBLIC src)
+target_link_libraries(vistrel_icon_image PRIVATE PkgConfig::MAGICKPP)
+
 add_library(vistrel_logo STATIC src/app/logo.cpp)
 target_include_directories(vistrel_logo PUBLIC src)
-target_link_libraries(vistrel_logo PUBLIC vistrel_tk PRIVATE PkgConfig::MAGICKPP)
+target_link_libraries(vistrel_logo PUBLIC vistrel_tk PRIVATE vistrel_icon_image PkgConfig::MAGICKPP)
 
 # Snapshot file names and the PNG writer.
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
@@ -97,7 +102,7 @@ add_library(vistrel_tray STATIC
     src/utils/tray_picture.cpp)
 target_include_directories(vistrel_tray PUBLIC src)
 target_link_libraries(vistrel_tray PUBLIC vistrel_platform vistrel_paths Threads::Threads
-    PRIVATE PkgConfig::MAGICKPP)
+    PRIVATE vistrel_icon_image PkgConfig::MAGICKPP)
 
 # ---- update check: the release request (libcurl) ----
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)

@@ -1,14 +1,9 @@
 #include "utils/tray_picture.hpp"
 
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <list>
-#include <stdexcept>
+#include <exception>
 #include <string>
 
-#include <Magick++.h>
-
+#include "utils/icon_image.hpp"
 #include "utils/tray_log.hpp"
 
 namespace vistrel {
@@ -20,45 +15,8 @@ std::uint32_t RgbaImage::at(int x, int y) const {
 }
 
 RgbaImage read_tray_picture(const std::filesystem::path& icon_file) {
-    // The library gets the bytes, never the path: a name with '[' or ':'
-    // in it cannot pick frames or coders.
-    std::ifstream in(icon_file, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot open " + icon_file.string());
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw std::runtime_error("cannot read " + icon_file.string());
-    }
-    Magick::InitializeMagick(nullptr);
-    const Magick::Blob blob(bytes.data(), bytes.size());
-    Magick::ReadOptions options;
-    options.quiet(true);
-    std::strncpy(options.imageInfo()->magick, "ICO", MaxTextExtent - 1);
-    std::list<Magick::Image> frames;
-    Magick::readImages(&frames, blob, options);
-    if (frames.empty()) {
-        throw std::runtime_error("no image in " + icon_file.string());
-    }
-    auto largest = frames.begin();
-    for (auto frame = frames.begin(); frame != frames.end(); ++frame) {
-        if (frame->columns() * frame->rows() > largest->columns() * largest->rows()) {
-            largest = frame;
-        }
-    }
-    Magick::Image& image = *largest;
-    Magick::Geometry size(TRAY_PICTURE_SIZE, TRAY_PICTURE_SIZE);
-    size.aspect(true);  // stretched: the tray slot is square
-    image.filterType(Magick::LanczosFilter);
-    image.resize(size);
-    if (image.columns() != TRAY_PICTURE_SIZE || image.rows() != TRAY_PICTURE_SIZE) {
-        throw std::runtime_error("resampling gave the wrong size");
-    }
-    RgbaImage picture{TRAY_PICTURE_SIZE, TRAY_PICTURE_SIZE,
-                      std::vector<std::uint8_t>(TRAY_PICTURE_SIZE * TRAY_PICTURE_SIZE * 4)};
-    image.write(0, 0, TRAY_PICTURE_SIZE, TRAY_PICTURE_SIZE, "RGBA", Magick::CharPixel,
-                picture.pixels.data());
-    return picture;
+    return RgbaImage{TRAY_PICTURE_SIZE, TRAY_PICTURE_SIZE,
+                     read_icon_rgba(icon_file, TRAY_PICTURE_SIZE)};
 }
 
 RgbaImage fallback_tray_picture() {
