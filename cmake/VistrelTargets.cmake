@@ -5,7 +5,7 @@
 add_library(vistrel_utf8 STATIC src/core/utf8.cpp)
 target_include_directories(vistrel_utf8 PUBLIC src)
 
-add_library(vistrel_paths STATIC src/core/paths.cpp src/core/file_read.cpp)
+add_library(vistrel_paths STATIC src/core/paths.cpp src/core/file_append.cpp src/core/file_read.cpp)
 target_include_directories(vistrel_paths PUBLIC src)
 
 add_library(vistrel_config STATIC

@@ -1,13 +1,9 @@
 #include "app/startup_log.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <mutex>
 #include <optional>
 
+#include "core/file_append.hpp"
 #include "core/paths.hpp"
 
 namespace vistrel {
@@ -16,27 +12,6 @@ namespace {
 
 std::mutex log_mutex;
 std::optional<std::filesystem::path> log_file;  // guarded by log_mutex
-
-// Writes `bytes` with one append-mode descriptor. O_NONBLOCK keeps a FIFO in
-// the file's place from blocking the start; a folder there fails to open.
-void append_to_file(const std::filesystem::path& file, std::string_view bytes) {
-    const int fd =
-        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        return;
-    }
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    ::close(fd);
-}
 
 }  // namespace
 

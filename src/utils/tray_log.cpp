@@ -1,12 +1,9 @@
 #include "utils/tray_log.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <mutex>
 #include <optional>
 
+#include "core/file_append.hpp"
 #include "core/paths.hpp"
 
 namespace vistrel {
@@ -14,27 +11,6 @@ namespace {
 
 std::mutex log_mutex;
 std::optional<std::filesystem::path> log_file;  // guarded by log_mutex
-
-// One append-mode write per line, so lines of two threads never mix. A FIFO
-// in the file's place must not block the tray thread: O_NONBLOCK.
-void append_line(const std::filesystem::path& file, std::string_view bytes) {
-    const int fd =
-        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        return;
-    }
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    ::close(fd);
-}
 
 }  // namespace
 
@@ -62,7 +38,7 @@ void tray_log(std::string_view message) noexcept {
         if (!log_file) {
             log_file = program_dir() / "tray_debug.log";
         }
-        append_line(*log_file, line);
+        append_to_file(*log_file, line);
     } catch (...) {
         // Diagnostics only: a lost line must never reach the caller.
     }
