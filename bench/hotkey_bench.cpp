@@ -13,12 +13,7 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <tcl.h>
 #include <unistd.h>
 
@@ -32,10 +27,9 @@
 #include <vector>
 
 #include "platform/hotkey_listener.hpp"
+#include "support/private_xvfb.hpp"
 #include "tk/dispatcher.hpp"
 #include "tk/interpreter.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -45,57 +39,6 @@ using Clock = std::chrono::steady_clock;
     std::fprintf(stderr, "hotkey_bench: %s\n", message.c_str());
     std::exit(1);
 }
-
-// Xvfb on a display number it picks itself, stopped by its process id.
-class Xvfb {
-  public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            die("pipe failed");
-        }
-        std::vector<std::string> argv = {"Xvfb",     "-displayfd", std::to_string(fds[1]),
-                                         "-noreset", "-nolisten",  "tcp"};
-        std::vector<char*> args;
-        for (std::string& word : argv) {
-            args.push_back(word.data());
-        }
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (spawned != 0) {
-            die("Xvfb could not be started");
-        }
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty()) {
-            die("Xvfb did not start");
-        }
-        display_ = ":" + number;
-    }
-    ~Xvfb() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // Presses and releases keys through XTEST on a connection of its own.
 class Typist {
@@ -172,7 +115,10 @@ double raw_event_ms(Typist& typist, Display* watcher) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
-    Xvfb xvfb;
+    vistrel::testing::PrivateXvfb xvfb;
+    if (xvfb.display().empty()) {
+        die("Xvfb did not start");
+    }
     setenv("DISPLAY", xvfb.display().c_str(), 1);
     vistrel::tk::Interpreter tk(argv[0], "hotkey_bench");
     tk.call({"wm", "withdraw", "."});

@@ -46,5 +46,5 @@ target_compile_definitions(playlist_panel_bench PRIVATE VISTREL_SOURCE_DIR="${CM
 # Tk thread, and the listener's CPU while typing and idle.
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 add_executable(hotkey_bench bench/hotkey_bench.cpp)
-target_link_libraries(hotkey_bench PRIVATE vistrel_platform vistrel_tk PkgConfig::X11 PkgConfig::XI
-    PkgConfig::XTST)
+target_link_libraries(hotkey_bench PRIVATE vistrel_platform vistrel_tk vistrel_test_support
+    PkgConfig::X11 PkgConfig::XI PkgConfig::XTST)
