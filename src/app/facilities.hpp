@@ -6,7 +6,8 @@
 // `windows` = an X display with SHAPE >= 1.1 (click-through, corners, raise);
 // `imaging` = Magick++ can read the icon (logo, snapshots);
 // `registry` = the per-user XDG autostart folder can be named (start at
-// log-in); `hotkeys` = the system-wide hotkey listener (not built yet).
+// log-in); `hotkeys` = the X server offers XInput 2, which the system-wide
+// hotkey listener needs.
 
 #include <filesystem>
 #include <functional>
