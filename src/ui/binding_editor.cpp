@@ -5,6 +5,7 @@
 
 #include "core/i18n.hpp"
 #include "tk/interpreter.hpp"
+#include "ui/panel_parts.hpp"
 
 namespace vistrel::ui {
 namespace {
@@ -92,70 +93,23 @@ void BindingEditor::build(const std::string& frame, const Palette& p) {
                   p.FG, "-font", Arg::list({FONT, 9}), "-anchor", "w"});
         tk_.call({"pack", name, "-side", "left", "-fill", "x", "-expand", 1});
 
-        tk_.call({"button",
-                  widgets.edit_button,
-                  "-text",
-                  t("edit_btn"),
-                  "-command",
-                  command([this, i](const std::vector<std::string>&) { start_recording(i); }),
-                  "-background",
-                  p.BG_SURFACE,
-                  "-foreground",
-                  p.FG_DIM,
-                  "-activebackground",
-                  p.ACCENT,
-                  "-activeforeground",
-                  PRESSED_TEXT,
-                  "-relief",
-                  "flat",
-                  "-borderwidth",
-                  0,
-                  "-padx",
-                  8,
-                  "-pady",
-                  2,
-                  "-font",
-                  Arg::list({FONT, 8}),
-                  "-cursor",
-                  "hand2",
-                  "-takefocus",
-                  0});
+        make_flat_button(
+            tk_, widgets.edit_button, t("edit_btn"),
+            command([this, i](const std::vector<std::string>&) { start_recording(i); }),
+            {p.BG_SURFACE, p.FG_DIM, p.ACCENT, PRESSED_TEXT, 8, 2, Arg::list({FONT, 8})},
+            {"-takefocus", 0});
         tk_.call({"pack", widgets.edit_button, "-side", "right", "-padx", Arg::list({4, 0})});
 
-        tk_.call({"button",
-                  widgets.reset_button,
-                  "-text",
-                  RESET_GLYPH,
-                  "-command",
-                  command([this, i](const std::vector<std::string>&) {
-                      const Row& target = rows_.at(i);
-                      callbacks_.reset(target.action->id);
-                      // Only the text: a recording in this row goes on.
-                      tk_.call({target.key_label, "configure", "-text",
-                                combo_display(target.action->default_combo)});
-                  }),
-                  "-background",
-                  p.BG_SURFACE,
-                  "-foreground",
-                  p.FG_DIM,
-                  "-activebackground",
-                  p.BG_LIGHT,
-                  "-activeforeground",
-                  "white",
-                  "-relief",
-                  "flat",
-                  "-borderwidth",
-                  0,
-                  "-padx",
-                  6,
-                  "-pady",
-                  2,
-                  "-font",
-                  Arg::list({FONT, 8}),
-                  "-cursor",
-                  "hand2",
-                  "-takefocus",
-                  0});
+        make_flat_button(tk_, widgets.reset_button, RESET_GLYPH,
+                         command([this, i](const std::vector<std::string>&) {
+                             const Row& target = rows_.at(i);
+                             callbacks_.reset(target.action->id);
+                             // Only the text: a recording in this row goes on.
+                             tk_.call({target.key_label, "configure", "-text",
+                                       combo_display(target.action->default_combo)});
+                         }),
+                         {p.BG_SURFACE, p.FG_DIM, p.BG_LIGHT, "white", 6, 2, Arg::list({FONT, 8})},
+                         {"-takefocus", 0});
         tk_.call({"pack", widgets.reset_button, "-side", "right"});
         rows_.push_back(std::move(widgets));
     }
@@ -166,34 +120,10 @@ void BindingEditor::build(const std::string& frame, const Palette& p) {
     tk_.call({"pack", note, "-pady", Arg::list({8, 2})});
 
     reset_all_button_ = frame + ".reset_all";
-    tk_.call({"button",
-              reset_all_button_,
-              "-text",
-              t("reset_all_defaults"),
-              "-command",
-              command([this](const std::vector<std::string>&) { callbacks_.reset_all(); }),
-              "-background",
-              p.BG_SURFACE,
-              "-foreground",
-              p.FG_DIM,
-              "-activebackground",
-              p.RED,
-              "-activeforeground",
-              "white",
-              "-relief",
-              "flat",
-              "-borderwidth",
-              0,
-              "-padx",
-              10,
-              "-pady",
-              4,
-              "-font",
-              Arg::list({FONT, 8}),
-              "-cursor",
-              "hand2",
-              "-takefocus",
-              0});
+    make_flat_button(tk_, reset_all_button_, t("reset_all_defaults"),
+                     command([this](const std::vector<std::string>&) { callbacks_.reset_all(); }),
+                     {p.BG_SURFACE, p.FG_DIM, p.RED, "white", 10, 4, Arg::list({FONT, 8})},
+                     {"-takefocus", 0});
     tk_.call({"pack", reset_all_button_, "-pady", Arg::list({4, 2})});
 
     const std::string hint = frame + ".hint";

@@ -6,6 +6,39 @@
 
 namespace vistrel::ui {
 
+void make_flat_button(tk::Interpreter& tk, const std::string& path, const std::string& text,
+                      const std::string& command, const FlatButtonLook& look,
+                      std::initializer_list<tk::Arg> extra) {
+    std::vector<tk::Arg> words = {"button",
+                                  path,
+                                  "-text",
+                                  text,
+                                  "-command",
+                                  command,
+                                  "-background",
+                                  look.background,
+                                  "-foreground",
+                                  look.foreground,
+                                  "-activebackground",
+                                  look.active_background,
+                                  "-activeforeground",
+                                  look.active_foreground,
+                                  "-relief",
+                                  "flat",
+                                  "-borderwidth",
+                                  0,
+                                  "-padx",
+                                  look.padx,
+                                  "-pady",
+                                  look.pady,
+                                  "-font",
+                                  look.font,
+                                  "-cursor",
+                                  "hand2"};
+    words.insert(words.end(), extra.begin(), extra.end());
+    tk.call(words);
+}
+
 void make_close_button(tk::Interpreter& tk, const std::string& path, const std::string& command,
                        const Palette& p, int font_size, std::initializer_list<tk::Arg> extra) {
     std::vector<tk::Arg> words = {"button",
