@@ -77,9 +77,16 @@ AppHarness* the_harness = nullptr;
 class StopPlaybackAtExit : public ::testing::Environment {
   public:
     void TearDown() override {
-        if (the_harness != nullptr && the_harness->app != nullptr) {
+        if (the_harness == nullptr) {
+            return;
+        }
+        if (the_harness->app != nullptr) {
             the_harness->app->player->stop();
         }
+        // The object outlives the tests, so its folder (a copy of the
+        // program, some tens of megabytes) would outlive the process too.
+        std::error_code ignored;
+        std::filesystem::remove_all(the_harness->dir.path(), ignored);
     }
 };
 [[maybe_unused]] const auto* const stop_playback_at_exit =

@@ -6,7 +6,8 @@
 // events themselves (tk_events.hpp). Tk allows one main window per process,
 // so the object is never destroyed: the process ends with libVLC's threads
 // still there, as the program does, but with the player stopped first, so
-// that no libVLC thread draws into a window that exit is tearing down.
+// that no libVLC thread draws into a window that exit is tearing down, and
+// its program folder removed.
 //
 // Not here: the real start-up and event loop (app_steps.hpp), the built
 // program as a child process (program_folder.hpp).

@@ -12,7 +12,14 @@ ProgramFolder::ProgramFolder() {
     for (const char* sub : {"locales", "assets", "templates"}) {
         fs::copy(fs::path(VISTREL_APP_DIR) / sub, path() / sub, fs::copy_options::recursive);
     }
-    fs::copy_file(fs::path(VISTREL_APP_DIR) / "vistrel", exe());
+    // A hard link where the file system allows one: the program finds its
+    // files beside its own path, so a symbolic link would not do, and a copy
+    // of the executable per test costs tens of megabytes and a moment each.
+    std::error_code not_linked;
+    fs::create_hard_link(fs::path(VISTREL_APP_DIR) / "vistrel", exe(), not_linked);
+    if (not_linked) {
+        fs::copy_file(fs::path(VISTREL_APP_DIR) / "vistrel", exe());
+    }
 }
 
 void ProgramFolder::write_settings(nlohmann::ordered_json values) const {
