@@ -15,8 +15,13 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The suite runs only the unit tests under the sanitizers, so the display
+# tests are not built there (they would double the build's size on disk);
+# ASAN_DISPLAY_TESTS=ON builds them for a run by hand.
+ASAN_DISPLAY_TESTS ?= OFF
 build-asan: deps
-	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DVISTREL_SANITIZE=ON >/dev/null
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DVISTREL_SANITIZE=ON \
+		-DVISTREL_DISPLAY_TESTS=$(ASAN_DISPLAY_TESTS) >/dev/null
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
 # The build's output goes to a log, shown only when the build fails, so the

@@ -41,13 +41,23 @@ endfunction()
 # WM: the binary's cases also belong to the window-manager tier (label `wm`):
 # windows that stack, take the focus or open dialogs behave differently under
 # a window manager and a compositor, so the test script runs these again there.
+#
+# With VISTREL_DISPLAY_TESTS off the target is still declared (later lines may
+# refer to it) but neither built by default nor registered with CTest.
 function(vistrel_display_test name)
     cmake_parse_arguments(ARG "WM" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+    if(VISTREL_DISPLAY_TESTS)
+        add_executable(${name} ${ARG_SOURCES})
+    else()
+        add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} vistrel_test_support GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         VISTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         VISTREL_APP_DIR="${VISTREL_APP_DIR}")
+    if(NOT VISTREL_DISPLAY_TESTS)
+        return()
+    endif()
     gtest_discover_tests(${name} PROPERTIES LABELS display RESOURCE_LOCK x_display
         DISCOVERY_TIMEOUT 30)
     if(ARG_WM)
