@@ -391,12 +391,15 @@ void XEmbedTrayIcon::run() {
     State& s = *state_;
     s.dock();
     while (true) {
+        // XPending flushes, then reads what the socket holds. It must be the
+        // last Xlib call before the poll: a flush or a round trip may read
+        // events off the socket into Xlib's buffers, where the poll cannot
+        // see them, and the icon would wait for the next event to handle them.
         while (XPending(s.display) > 0) {
             XEvent event;
             XNextEvent(s.display, &event);
             s.handle(event);
         }
-        XFlush(s.display);
         pollfd fds[2] = {{ConnectionNumber(s.display), POLLIN, 0}, {s.wake_fd, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) {
