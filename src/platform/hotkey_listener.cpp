@@ -73,7 +73,8 @@ struct HotkeyListener::State {
         matcher = HotkeyMatcher(std::move(entries));
     }
 
-    void handle(XEvent& event) {
+    // True when it asked the server for the keyboard map (a round trip).
+    bool handle(XEvent& event) {
         if (event.type == GenericEvent && event.xcookie.extension == xi_opcode &&
             XGetEventData(display, &event.xcookie)) {
             const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
@@ -85,7 +86,7 @@ struct HotkeyListener::State {
                 matcher.release(raw->detail);
             }
             XFreeEventData(display, &event.xcookie);
-            return;
+            return false;
         }
         const bool xkb_map_change =
             xkb_event_base >= 0 && event.type == xkb_event_base &&
@@ -96,20 +97,31 @@ struct HotkeyListener::State {
                 XRefreshKeyboardMapping(&event.xmapping);
             }
             resolve_keycodes();
+            return true;
         }
+        return false;
     }
 
     void run() {
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-        // One read per wake-up: events already queued are handled without
-        // asking the socket again.
+        // Events already queued are handled without asking the socket again.
         int queued = XEventsQueued(display, QueuedAfterFlush);
         while (true) {
+            bool asked_the_server = false;
             while (queued > 0) {
                 XEvent event;
                 XNextEvent(display, &event);
-                handle(event);
+                asked_the_server = handle(event) || asked_the_server;
                 queued = XEventsQueued(display, QueuedAlready);
+            }
+            // A round trip may have read events off the socket into Xlib's
+            // buffers, where the poll cannot see them: without this read a
+            // key would wait for the next event to be handled.
+            if (asked_the_server) {
+                queued = XEventsQueued(display, QueuedAfterFlush);
+                if (queued > 0) {
+                    continue;
+                }
             }
             if (poll(fds, 2, -1) < 0 && errno != EINTR) {
                 return;
