@@ -89,6 +89,8 @@ TEST_F(TrayOnDisplay, DocksWithItsPictureAndTitleAndReportsClicks) {
     const unsigned long window = tray.wait_for_dock();
     ASSERT_NE(window, 0UL) << log();
     EXPECT_EQ(tray.icon_depth(), 24);
+    // The icon draws once the host has mapped it, on its own thread.
+    wait_until([&] { return tray.icon_pixel(30, 32) == 0x7aa2f7UL; });
     EXPECT_EQ(tray.icon_pixel(2, 2), 0x1e1e2eUL);
     EXPECT_EQ(tray.icon_pixel(30, 32), 0x7aa2f7UL);
     const auto name =
@@ -175,10 +177,14 @@ class PrivateBus {
   </policy>
 </busconfig>
 )");
+        // The daemon prints its address once it accepts connections; the
+        // socket file alone appears before that.
+        const auto printed = dir_.path() / "address";
         daemon_ = std::make_unique<testing::ChildProcess>(
-            std::vector<std::string>{"dbus-daemon", "--config-file=" + config.string(), "--nofork"},
-            testing::current_environment());
-        wait_until([&] { return std::filesystem::exists(socket); });
+            std::vector<std::string>{"dbus-daemon", "--config-file=" + config.string(), "--nofork",
+                                     "--print-address=1"},
+            testing::current_environment(), printed);
+        wait_until([&] { return TempDir::read(printed).find('\n') != std::string::npos; });
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
     }
     ~PrivateBus() { ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); }
