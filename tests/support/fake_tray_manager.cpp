@@ -1,5 +1,6 @@
 #include "support/fake_tray_manager.hpp"
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,7 +24,14 @@ FakeTrayManager::FakeTrayManager(FakeTrayManagerOptions options)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.options = options;
-    s.display = XOpenDisplay(nullptr);
+    // A busy X server now and then refuses a new connection (EAGAIN or a
+    // reset while it is behind on its listening socket): a host tries again.
+    for (int attempt = 0; attempt < 20 && s.display == nullptr; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        s.display = XOpenDisplay(nullptr);
+    }
     if (s.display == nullptr) {
         throw std::runtime_error("fake tray: no display");
     }
