@@ -1,6 +1,7 @@
 // The program's window order on the X server in $DISPLAY, in process: the
 // real application object with another program's window below it, Tk's own
-// dialogs opened and answered by xdotool clicks as a user's mouse would, and
+// dialogs opened by xdotool clicks and answered by a click or a key as a
+// user would, and
 // lists and panels kept open across video changes. scripts/run-tests runs
 // these on the bare server and again under openbox with and without a
 // compositor, where a window manager keeps every managed window (each
@@ -129,6 +130,8 @@ class ProgramStacking : public testing::AppHarnessTest {
         return options;
     }
 
+    void open_and_answer_every_dialog(const std::function<bool(const std::string& button)>& answer);
+
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(AppHarnessTest::SetUp());
         tk = h->tk;
@@ -229,16 +232,16 @@ TEST_F(ProgramStacking, AClickThroughTheWallpaperReachesTheProgramBelow) {
 // in Tk's nested event loop, where these timers still run. Once the dialog
 // shows above `below`, a click-through re-assertion (as after a video
 // change) and a raise of the control window (as on focus) must leave it
-// there; then an xdotool click on `button` answers it. A dialog that never
-// gets there or ignores the click is closed through Tk, so that the test
-// never hangs.
+// there; then `answer` (an xdotool click on `button`, or a key) answers
+// it. A dialog that never gets there or ignores the answer is closed
+// through Tk, so that the test never hangs.
 class DialogAnswer {
   public:
     DialogAnswer(DoruVuvuziduzApp& app, std::string dialog, std::string button,
                  std::vector<std::string> below,
                  std::function<std::string(std::vector<std::string>)> stacking_of,
                  std::function<bool(const std::string&)> shows,
-                 std::function<bool(const std::string&)> click)
+                 std::function<bool(const std::string&)> answer)
         : state_(std::make_shared<State>()) {
         State& s = *state_;
         s.app = &app;
@@ -247,7 +250,7 @@ class DialogAnswer {
         s.below = std::move(below);
         s.stacking_of = std::move(stacking_of);
         s.shows = std::move(shows);
-        s.click = std::move(click);
+        s.answer = std::move(answer);
         s.started = std::chrono::steady_clock::now();
         poll_later(state_);
     }
@@ -257,7 +260,7 @@ class DialogAnswer {
 
     bool done() const { return state_->done; }
     bool showed() const { return state_->showed; }
-    bool answered_by_click() const { return state_->answered_by_click; }
+    bool answered_by_user() const { return state_->answered_by_user; }
     // The order last seen, bottom first, and the one wanted.
     const std::string& seen() const { return state_->seen; }
     std::string wanted() const {
@@ -276,12 +279,12 @@ class DialogAnswer {
         std::vector<std::string> below;
         std::function<std::string(std::vector<std::string>)> stacking_of;
         std::function<bool(const std::string&)> shows;
-        std::function<bool(const std::string&)> click;
+        std::function<bool(const std::string&)> answer;
         std::chrono::steady_clock::time_point started;
-        std::chrono::steady_clock::time_point clicked_at;
-        int stage = 0;  // 0 waiting for its place, 1 re-asserted, 2 clicked
+        std::chrono::steady_clock::time_point answered_at;
+        int stage = 0;  // 0 waiting for its place, 1 re-asserted, 2 answered
         bool showed = false;
-        bool answered_by_click = false;
+        bool answered_by_user = false;
         bool done = false;
         bool stopped = false;
         std::string seen;
@@ -320,10 +323,10 @@ class DialogAnswer {
         s.showed = s.showed || shows;
         if (s.stage == 2) {
             if (!shows) {
-                s.answered_by_click = true;
+                s.answered_by_user = true;
                 s.done = true;
-            } else if (now - s.clicked_at > 3s) {
-                give_up(s, "a click on " + s.button + " did not answer it");
+            } else if (now - s.answered_at > 3s) {
+                give_up(s, "the answer did not close it");
             }
         } else if (!shows || !in_place(s)) {
             if (now - s.started > 8s) {
@@ -336,8 +339,8 @@ class DialogAnswer {
             s.stage = 1;
         } else {
             s.stage = 2;
-            s.clicked_at = now;
-            if (!s.click(s.button)) {
+            s.answered_at = now;
+            if (!s.answer(s.button)) {
                 give_up(s, "xdotool failed");
             }
         }
@@ -349,7 +352,10 @@ class DialogAnswer {
     std::shared_ptr<State> state_;
 };
 
-TEST_F(ProgramStacking, EveryDialogOpensAboveTheProgramAndAnswersAClick) {
+// Opens each dialog the program has above the other program's window and
+// the effects window, and has `answer` answer it once it is in place.
+void ProgramStacking::open_and_answer_every_dialog(
+    const std::function<bool(const std::string& button)>& answer) {
     SCOPED_TRACE(tier());
     OtherProgramWindow other({60, 80, 320, 240});
     ASSERT_TRUE(pump_until([&] { return other.viewable(); }));
@@ -401,20 +407,32 @@ TEST_F(ProgramStacking, EveryDialogOpensAboveTheProgramAndAnswersAClick) {
             ASSERT_TRUE(pump_until([&] { return shows(c.ready); }));
             pump_for(100ms);
         }
-        DialogAnswer answer(
+        DialogAnswer dialog(
             *app, c.dialog, c.button, {app->root, app->ctrl_win, app->effects_panel},
             [this](std::vector<std::string> paths) { return stacking_of(std::move(paths)); },
-            [this](const std::string& path) { return shows(path); },
-            [this](const std::string& path) { return click_widget(path); });
+            [this](const std::string& path) { return shows(path); }, answer);
         ASSERT_TRUE(c.open());
-        EXPECT_TRUE(pump_until([&] { return answer.done(); }, 20s));
-        EXPECT_TRUE(answer.showed());
-        EXPECT_TRUE(answer.answered_by_click()) << "wanted " << answer.wanted();
+        EXPECT_TRUE(pump_until([&] { return dialog.done(); }, 20s));
+        EXPECT_TRUE(dialog.showed());
+        EXPECT_TRUE(dialog.answered_by_user()) << "wanted " << dialog.wanted();
         // The program's own windows are back over the other program.
         app->make_click_through();
         pump_for(100ms);
     }
     EXPECT_EQ(other.presses(), 0) << "a click went through to the window below";
+}
+
+TEST_F(ProgramStacking, EveryDialogOpensAboveTheProgramAndAnswersAClick) {
+    open_and_answer_every_dialog(
+        [this](const std::string& button) { return click_widget(button); });
+}
+
+// Every one of these dialogs takes Escape as its cancel (or, for a message
+// box, its only) button: the key reaches it only if it has the focus.
+TEST_F(ProgramStacking, EveryDialogOpensAboveTheProgramAndAnswersTheKeyboard) {
+    open_and_answer_every_dialog([](const std::string&) {
+        return run_tool({"xdotool", "key", "Escape"}) == 0;
+    });
 }
 
 TEST_F(ProgramStacking, AnOpenListAndTheEffectsWindowStayAboveAcrossVideoChanges) {
