@@ -21,6 +21,7 @@
 
 #include "app/effects_logic.hpp"
 #include "app/facilities.hpp"
+#include "app/stacking_logic.hpp"
 #include "app/theme.hpp"
 #include "app/update_check_request.hpp"
 #include "core/hotkeys.hpp"
@@ -40,7 +41,7 @@ class TrayIcon;
 namespace tk {
 class Interpreter;
 class Dispatcher;
-}
+}  // namespace tk
 namespace vlc {
 struct LibVlcApi;
 class Instance;
@@ -335,7 +336,7 @@ class DoruVuvuziduzApp {
     // (never while one of their own commands runs).
     std::vector<std::shared_ptr<ui::SettingsPopup>> settings_popups;
 
-    void create_mini_bar();               // _create_mini_bar: built withdrawn
+    void create_mini_bar();              // _create_mini_bar: built withdrawn
     void mini_start_drag(int x, int y);  // _mini_start_drag
     void mini_on_drag();                 // _mini_on_drag: also stores the place
     void minimize_controls();            // _minimize_controls: to the mini bar
@@ -423,6 +424,11 @@ class DoruVuvuziduzApp {
     std::string map_watch_command;  // the `bind all <Map>` hook, "" until set
     void watch_window_mapping();    // sets the hook once
     void restack_soon(int ms);      // coalesced restack_windows() on a timer
+    ToplevelFacts toplevel_facts(const std::string& path);
+    ProgramWindows program_windows() const;
+    // A dialog just mapped takes the keyboard focus, as a window manager
+    // gives it; on a bare X server nothing else would.
+    void focus_new_dialog(const std::string& path);
 
     // ---- shutdown.cpp ----
     // The root is destroyed; later requests do nothing. Atomic: the lost X

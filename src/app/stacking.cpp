@@ -43,11 +43,38 @@ void DoruVuvuziduzApp::watch_window_mapping() {
             return;
         }
         if (tk.call({"winfo", "toplevel", args[0]}).str() == args[0]) {
+            if (stack_band(toplevel_facts(args[0]), program_windows()) == StackBand::dialogs) {
+                focus_new_dialog(args[0]);
+            }
             restack_soon(0);
         }
     });
     // Appended, so that other `all` bindings of <Map> stay.
     tk.call({"bind", "all", "<Map>", "+" + map_watch_command + " %W"});
+}
+
+ToplevelFacts DoruVuvuziduzApp::toplevel_facts(const std::string& path) {
+    ToplevelFacts window{path, tk.call({"winfo", "class", path}).str(), true};
+    if (window.window_class != "Menu") {
+        window.override_redirect = tk.call({"wm", "overrideredirect", path}).as_bool();
+    }
+    return window;
+}
+
+ProgramWindows DoruVuvuziduzApp::program_windows() const {
+    ProgramWindows program{root, {ctrl_win, mini_bar}, border_strips};
+    program.resize_frame.push_back(resize_overlay);
+    return program;
+}
+
+void DoruVuvuziduzApp::focus_new_dialog(const std::string& path) {
+    // The widget the dialog chose for the keys (its default button, its
+    // entry), else the dialog itself.
+    std::string target = tk.call({"focus", "-lastfor", path}).str();
+    if (target.empty() || tk.call({"winfo", "toplevel", target}).str() != path) {
+        target = path;
+    }
+    tk.call({"focus", "-force", target});
 }
 
 void DoruVuvuziduzApp::restack_soon(int ms) {
@@ -86,14 +113,9 @@ void DoruVuvuziduzApp::restack_windows() {
                 !tk.call({"winfo", "ismapped", path}).as_bool()) {
                 continue;
             }
-            ToplevelFacts window{path, tk.call({"winfo", "class", path}).str(), true};
-            if (window.window_class != "Menu") {
-                window.override_redirect = tk.call({"wm", "overrideredirect", path}).as_bool();
-            }
-            facts.push_back(std::move(window));
+            facts.push_back(toplevel_facts(path));
         }
-        ProgramWindows program{root, {ctrl_win, mini_bar}, border_strips};
-        program.resize_frame.push_back(resize_overlay);
+        const ProgramWindows program = program_windows();
 
         if (!facilities.windows) {
             // Tk alone, without a window manager's view of the stack.

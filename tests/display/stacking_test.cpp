@@ -40,8 +40,8 @@ using testing::pump_until;
 using testing::run_tool;
 
 // A window of another program: a client of its own on the same server,
-// which a window manager frames and manages. It counts the presses that
-// reach it.
+// which a window manager frames and manages. It counts the presses and
+// keys that reach it.
 class OtherProgramWindow {
   public:
     explicit OtherProgramWindow(const Rect& r) : display_(XOpenDisplay(nullptr)) {
@@ -60,7 +60,7 @@ class OtherProgramWindow {
         hints.height = r.height;
         XSetWMNormalHints(display_, window_, &hints);
         XStoreName(display_, window_, "another program");
-        XSelectInput(display_, window_, ButtonPressMask);
+        XSelectInput(display_, window_, ButtonPressMask | KeyPressMask);
         XMapWindow(display_, window_);
         XFlush(display_);
     }
@@ -86,21 +86,34 @@ class OtherProgramWindow {
         XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
         return {x + attributes.width / 2, y + attributes.height / 2};
     }
+    // As when the user was typing in it.
+    void take_focus() {
+        XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+        XSync(display_, False);
+    }
     int presses() {
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == ButtonPress) {
-                ++presses_;
-            }
-        }
+        read_events();
         return presses_;
+    }
+    int keys() {
+        read_events();
+        return keys_;
     }
 
   private:
+    void read_events() {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            presses_ += event.type == ButtonPress ? 1 : 0;
+            keys_ += event.type == KeyPress ? 1 : 0;
+        }
+    }
+
     Display* display_;
     Window window_ = 0;
     int presses_ = 0;
+    int keys_ = 0;
 };
 
 std::string tier() {
@@ -130,7 +143,8 @@ class ProgramStacking : public testing::AppHarnessTest {
         return options;
     }
 
-    void open_and_answer_every_dialog(const std::function<bool(const std::string& button)>& answer);
+    void open_and_answer_every_dialog(const std::function<bool(const std::string& button)>& answer,
+                                      bool typed = false);
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(AppHarnessTest::SetUp());
@@ -353,9 +367,11 @@ class DialogAnswer {
 };
 
 // Opens each dialog the program has above the other program's window and
-// the effects window, and has `answer` answer it once it is in place.
+// the effects window, and has `answer` answer it once it is in place. When
+// the answer is `typed`, the other program has the keyboard focus before
+// each dialog opens, as when the user was typing there.
 void ProgramStacking::open_and_answer_every_dialog(
-    const std::function<bool(const std::string& button)>& answer) {
+    const std::function<bool(const std::string& button)>& answer, bool typed) {
     SCOPED_TRACE(tier());
     OtherProgramWindow other({60, 80, 320, 240});
     ASSERT_TRUE(pump_until([&] { return other.viewable(); }));
@@ -411,6 +427,9 @@ void ProgramStacking::open_and_answer_every_dialog(
             *app, c.dialog, c.button, {app->root, app->ctrl_win, app->effects_panel},
             [this](std::vector<std::string> paths) { return stacking_of(std::move(paths)); },
             [this](const std::string& path) { return shows(path); }, answer);
+        if (typed) {
+            other.take_focus();
+        }
         ASSERT_TRUE(c.open());
         EXPECT_TRUE(pump_until([&] { return dialog.done(); }, 20s));
         EXPECT_TRUE(dialog.showed());
@@ -420,6 +439,7 @@ void ProgramStacking::open_and_answer_every_dialog(
         pump_for(100ms);
     }
     EXPECT_EQ(other.presses(), 0) << "a click went through to the window below";
+    EXPECT_EQ(other.keys(), 0) << "a key meant for a dialog went to the other program";
 }
 
 TEST_F(ProgramStacking, EveryDialogOpensAboveTheProgramAndAnswersAClick) {
@@ -430,9 +450,11 @@ TEST_F(ProgramStacking, EveryDialogOpensAboveTheProgramAndAnswersAClick) {
 // Every one of these dialogs takes Escape as its cancel (or, for a message
 // box, its only) button: the key reaches it only if it has the focus.
 TEST_F(ProgramStacking, EveryDialogOpensAboveTheProgramAndAnswersTheKeyboard) {
-    open_and_answer_every_dialog([](const std::string&) {
-        return run_tool({"xdotool", "key", "Escape"}) == 0;
-    });
+    open_and_answer_every_dialog(
+        [](const std::string&) {
+            return run_tool({"xdotool", "key", "Escape"}) == 0;
+        },
+        true);
 }
 
 TEST_F(ProgramStacking, AnOpenListAndTheEffectsWindowStayAboveAcrossVideoChanges) {
