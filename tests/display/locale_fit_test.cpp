@@ -23,6 +23,7 @@ namespace vistrel {
 namespace {
 
 using testing::Step;
+using testing::widgets_of_class;
 
 class LanguageInControlWindow : public testing::InProcessProgramTest,
                                 public ::testing::WithParamInterface<std::string> {
@@ -32,24 +33,6 @@ class LanguageInControlWindow : public testing::InProcessProgramTest,
 
 int text_width(DoruVuvuziduzApp& app, const std::string& font, const std::string& text) {
     return app.tk.call({"font", "measure", font, text}).as_int();
-}
-
-// Every widget of Tk class `kind` below `top`, child toplevels included.
-std::vector<std::string> widgets_of_class(DoruVuvuziduzApp& app, const std::string& top,
-                                          const std::string& kind) {
-    std::vector<std::string> found;
-    std::vector<std::string> pending = {top};
-    while (!pending.empty()) {
-        const std::string widget = pending.back();
-        pending.pop_back();
-        for (const std::string& child : app.tk.call({"winfo", "children", widget}).as_strings()) {
-            if (app.tk.call({"winfo", "class", child}).str() == kind) {
-                found.push_back(child);
-            }
-            pending.push_back(child);
-        }
-    }
-    return found;
 }
 
 int dimension(DoruVuvuziduzApp& app, const char* which, const std::string& widget) {

@@ -35,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Step;
+using testing::widgets_of_class;
 namespace fs = std::filesystem;
 
 // Monitors as the test wants them, inside the server's one 1920x1080 screen
@@ -87,24 +88,6 @@ std::string content_of(DoruVuvuziduzApp& app) {
 }
 std::string parent_of(DoruVuvuziduzApp& app, const std::string& widget) {
     return app.tk.call({"winfo", "parent", widget}).str();
-}
-
-// Every widget of Tk class `kind` below `top`, child toplevels included.
-std::vector<std::string> widgets_of_class(DoruVuvuziduzApp& app, const std::string& top,
-                                          const std::string& kind) {
-    std::vector<std::string> found;
-    std::vector<std::string> pending = {top};
-    while (!pending.empty()) {
-        const std::string widget = pending.back();
-        pending.pop_back();
-        for (const std::string& child : app.tk.call({"winfo", "children", widget}).as_strings()) {
-            if (app.tk.call({"winfo", "class", child}).str() == kind) {
-                found.push_back(child);
-            }
-            pending.push_back(child);
-        }
-    }
-    return found;
 }
 
 // A modal dialog of Tk's (message box, colour chooser) seen while it was

@@ -7,6 +7,7 @@
 
 #include "app/startup.hpp"
 #include "core/scheduler.hpp"
+#include "tk/interpreter.hpp"
 
 namespace vistrel::testing {
 
@@ -114,6 +115,23 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
 
 void ScopedEnvironmentVariable::set(const std::string& value) {
     ::setenv(name_.c_str(), value.c_str(), 1);
+}
+
+std::vector<std::string> widgets_of_class(DoruVuvuziduzApp& app, const std::string& top,
+                                          const std::string& kind) {
+    std::vector<std::string> found;
+    std::vector<std::string> pending = {top};
+    while (!pending.empty()) {
+        const std::string widget = pending.back();
+        pending.pop_back();
+        for (const std::string& child : app.tk.call({"winfo", "children", widget}).as_strings()) {
+            if (app.tk.call({"winfo", "class", child}).str() == kind) {
+                found.push_back(child);
+            }
+            pending.push_back(child);
+        }
+    }
+    return found;
 }
 
 }  // namespace vistrel::testing

@@ -81,4 +81,8 @@ class ScopedEnvironmentVariable {
     std::optional<std::string> saved_;
 };
 
+// Every widget of Tk class `kind` below `top`, child toplevels included.
+std::vector<std::string> widgets_of_class(DoruVuvuziduzApp& app, const std::string& top,
+                                          const std::string& kind);
+
 }  // namespace vistrel::testing
