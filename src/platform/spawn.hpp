@@ -7,6 +7,9 @@
 //      argument vector: no shell, so no text in an argument is ever parsed
 //  [X] the caller never waits: a detached thread collects the exit status,
 //      so no zombie process stays behind
+//  [X] the child outlives this program's terminal: it runs in a session of
+//      its own, with every signal at its default action and none blocked,
+//      and inherits only descriptors 0, 1 and 2
 // Not implemented: reading the child's output or exit status.
 
 #include <string>
