@@ -19,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tcl.h>
+#include <tk.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +35,7 @@
 #include "app/app.hpp"
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
+#include "platform/x11_window.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/timer_queue.hpp"
 #include "vlc/libvlc_api.hpp"
@@ -223,6 +225,10 @@ int main(int argc, char** argv) {
     tk->call({"update", "idletasks"});
     vistrel::AppEnvironment environment;
     environment.tk = tk;
+    // As the program probes it: without the window facility the object
+    // takes the Tk-only stacking path, which no X server with SHAPE sees.
+    environment.facilities.windows =
+        vistrel::platform::windows_available(Tk_Display(Tk_MainWindow(tk->raw())));
     environment.scheduler = new vistrel::tk::TimerQueue();
     environment.libvlc = vistrel::vlc::load_libvlc(work).api;
     environment.program_dir = work;
