@@ -14,12 +14,11 @@ void DoruVuvuziduzApp::save_before_exit() noexcept {
         return;
     }
     try {
-        // No time (nothing plays, the player already stopped) keeps the
-        // stored one rather than losing it.
+        // As the close button stores it: no time yet (a video just started,
+        // nothing plays) is 0, since the stored path may already name a
+        // video other than the one the stored time belonged to.
         const std::int64_t time = player->time_ms();
-        if (time > 0) {
-            config_manager->set("current_video_time", time);
-        }
+        config_manager->set("current_video_time", time > 0 ? time : 0);
     } catch (...) {
     }
     try {

@@ -390,28 +390,63 @@ TEST_F(Program, LogOutSignalsEndTheRunAsTheCloseButtonDoesAndSaveThePosition) {
 
 TEST_F(Program, LosingTheXServerSavesThePositionBeforeTheProcessEnds) {
     const fs::path a = add_video("a.mp4");
-    write_settings({{"video_folder", videos_.string()},
-                    {"current_video_path", a.string()},
-                    {"current_video_time", 0}});
-    // A server of the test's own, which it can take away.
-    std::optional<testing::PrivateXvfb> server;
-    server.emplace("1280x720x24");
-    ASSERT_FALSE(server->display().empty());
-    ASSERT_TRUE(folder_.start(testing::environment_with("DISPLAY", server->display())).started());
-    ASSERT_TRUE(poll_until(15s, [&] { return log_has("media player created"); }));
-    ASSERT_TRUE(wait_until_video_plays(server->display(), 1280));
-    ASSERT_TRUE(folder_.running());
+    // The next video in the folder is one the player never gets a time
+    // from, so the state right after a change of video (the new video
+    // stored, no time yet) lasts until the server goes.
+    const fs::path b = videos_ / "b.mp4";
+    std::ofstream(b) << std::string(4096, 'x');
+    const struct {
+        const char* name;
+        int stored_time;
+        bool change_video;
+    } cases[] = {
+        {"while a video plays", 0, false},
+        {"right after a change of video", 2000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.stop();
+        fs::remove_all(folder_.path() / "config");
+        fs::remove(log_file());
+        write_settings({{"video_folder", videos_.string()},
+                        {"current_video_path", a.string()},
+                        {"current_video_time", c.stored_time}});
+        // A server of the test's own, which it can take away.
+        std::optional<testing::PrivateXvfb> server;
+        server.emplace("1280x720x24");
+        ASSERT_FALSE(server->display().empty());
+        const auto env = testing::environment_with("DISPLAY", server->display());
+        ASSERT_TRUE(folder_.start(env).started());
+        ASSERT_TRUE(poll_until(15s, [&] { return log_has("media player created"); }));
+        ASSERT_TRUE(wait_until_video_plays(server->display(), 1280));
+        ASSERT_TRUE(folder_.running());
+        if (c.change_video) {
+            // Past the resume's seek, which would also land in the next video.
+            std::this_thread::sleep_for(1s);
+            ASSERT_EQ(run_tool({"xdotool", "key", "ctrl+shift+Right"}, 10s, env), 0);
+            ASSERT_TRUE(poll_until(10s, [&] {
+                const Json now = settings();
+                return now.is_object() && now.value("current_video_path", "") == b.string();
+            }));
+        }
 
-    server.reset();
-    const auto status = folder_.process().wait(15s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
-    EXPECT_NE(folder_.output().find("Lost the connection to the X server"), std::string::npos)
-        << folder_.output();
-    const Json saved = settings();
-    EXPECT_EQ(saved["current_video_path"], a.string());
-    ASSERT_TRUE(saved["current_video_time"].is_number_integer());
-    EXPECT_GT(saved["current_video_time"].get<int>(), 0);
+        server.reset();
+        const auto status = folder_.process().wait(15s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+        EXPECT_NE(folder_.output().find("Lost the connection to the X server"), std::string::npos)
+            << folder_.output();
+        const Json saved = settings();
+        ASSERT_TRUE(saved["current_video_time"].is_number_integer());
+        if (c.change_video) {
+            // The old video's time would seek the new one on the next start.
+            EXPECT_EQ(saved["current_video_path"], b.string());
+            EXPECT_EQ(saved["current_video_time"].get<int>(), 0);
+        } else {
+            EXPECT_EQ(saved["current_video_path"], a.string());
+            EXPECT_GT(saved["current_video_time"].get<int>(), 0);
+        }
+    }
 }
 
 }  // namespace
