@@ -426,6 +426,9 @@ class DoruVuvuziduzApp {
     void restack_soon(int ms);      // coalesced restack_windows() on a timer
     ToplevelFacts toplevel_facts(const std::string& path);
     ProgramWindows program_windows() const;
+    // Without the window functions: Tk's raise, only when the program's
+    // windows are out of order among themselves.
+    void restack_with_tk_alone(std::vector<ToplevelFacts> facts, const ProgramWindows& program);
     // A dialog just mapped takes the keyboard focus, as a window manager
     // gives it; on a bare X server nothing else would.
     void focus_new_dialog(const std::string& path);

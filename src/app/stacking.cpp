@@ -88,6 +88,38 @@ void DoruVuvuziduzApp::restack_soon(int ms) {
     });
 }
 
+void DoruVuvuziduzApp::restack_with_tk_alone(std::vector<ToplevelFacts> facts,
+                                             const ProgramWindows& program) {
+    // Tk sees only the program's own windows, bottom first.
+    std::vector<std::string> standing;
+    for (const std::string& path : tk.call({"wm", "stackorder", root}).as_strings()) {
+        if (std::any_of(facts.begin(), facts.end(),
+                        [&](const ToplevelFacts& window) { return window.path == path; })) {
+            standing.push_back(path);
+        }
+    }
+    auto position = [&](const std::string& path) {
+        return std::find(standing.begin(), standing.end(), path) - standing.begin();
+    };
+    std::stable_sort(facts.begin(), facts.end(),
+                     [&](const ToplevelFacts& a, const ToplevelFacts& b) {
+                         return position(a.path) < position(b.path);
+                     });
+    std::vector<std::string> wanted;
+    for (const StackedWindow& window : stacking_plan(facts, program)) {
+        wanted.push_back(window.path);
+    }
+    // Already in order: nothing to move. Each raise under the pointer makes
+    // the server report crossings, which Tk turns into focus events that
+    // restack again, so raising anyway would never stop.
+    if (wanted == standing) {
+        return;
+    }
+    for (const std::string& path : wanted) {
+        tk.call({"raise", path});
+    }
+}
+
 void DoruVuvuziduzApp::restack_windows() {
     if (closing) {
         return;
@@ -118,10 +150,7 @@ void DoruVuvuziduzApp::restack_windows() {
         const ProgramWindows program = program_windows();
 
         if (!facilities.windows) {
-            // Tk alone, without a window manager's view of the stack.
-            for (const StackedWindow& window : stacking_plan(facts, program)) {
-                tk.call({"raise", window.path});
-            }
+            restack_with_tk_alone(std::move(facts), program);
             return;
         }
 

@@ -187,6 +187,32 @@ TEST_F(AppPlayback, HidingTheVideoLayerPausesShowingItPlaysAndPauseToggles) {
     EXPECT_EQ(text_of(pause_button), t("pause_play"));
 }
 
+// Without the window functions the window order is kept with Tk's raise.
+// Raising the control window under the pointer makes crossings that arrive
+// as focus events, and the control window restacks on focus: the order must
+// come to rest rather than raise again on every pass.
+TEST_F(AppPlayback, WithoutTheWindowFunctionsTheWindowOrderComesToRestUnderThePointer) {
+    ASSERT_FALSE(app->facilities.windows);
+    app->show_controls();
+    pump_for(200ms);
+    const std::string bound = h->tk->call({"bind", app->ctrl_win, "<FocusIn>"}).str();
+    int focus_events = 0;
+    const std::string counter =
+        app->command([&](const std::vector<std::string>&) { ++focus_events; });
+    h->tk->call({"bind", app->ctrl_win, "<FocusIn>", "+" + counter});
+    const int x = h->tk->call({"winfo", "rootx", app->ctrl_win}).as_int() +
+                  h->tk->call({"winfo", "width", app->ctrl_win}).as_int() / 2;
+    const int y = h->tk->call({"winfo", "rooty", app->ctrl_win}).as_int() + 10;
+    ASSERT_EQ(testing::run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}), 0);
+    app->restack_windows();
+    pump_for(300ms);
+    focus_events = 0;
+    pump_for(1s);
+    h->tk->call({"bind", app->ctrl_win, "<FocusIn>", bound});
+    testing::run_tool({"xdotool", "mousemove", "5", "5"});
+    EXPECT_LE(focus_events, 2);
+}
+
 TEST_F(AppPlayback, VolumeMuteAndSpeedReachThePlayerTheLabelsAndTheSettings) {
     app->load_video_folder(h->folder("sound", {"s.mp4"}, ClipKind::EightSecond).string());
     ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
