@@ -15,6 +15,7 @@
 #include "tk/interpreter.hpp"
 #include "utils/tray.hpp"
 #include "utils/tray_log.hpp"
+#include "vlc/player.hpp"
 
 namespace vistrel {
 namespace {
@@ -91,6 +92,9 @@ void DoruVuvuziduzApp::show_tray_menu(int x_root, int y_root) {
             }));
         }
     }
+    // The pause text follows the player itself, whatever paused or resumed
+    // it (a button, a hotkey, hiding the video layer, the next video).
+    tray_icon->update_pause_state(player && player->state() == vlc::PlayerState::Paused);
     // Built anew each time from the icon's flags, so the pause and video
     // texts are always those of the moment; the old menu goes first.
     tray_menu = ".tray_menu";
