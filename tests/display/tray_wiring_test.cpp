@@ -1,12 +1,14 @@
 // The tray icon wired into the running program, in process with a tray
 // host of the test's own: clicks on the icon and the Tk menu's items drive
 // the application, the menu texts follow its state (the pause text whatever
-// paused the player), Quit shuts it down; the update check's boxes, and a
-// Quit arriving while one is open. Each test runs the program once (one Tk
-// interpreter per process).
+// paused the player), Quit shuts it down, the menu opens beside the pointer
+// in the screen's corner; the update check's boxes, and a Quit arriving
+// while one is open. Each test runs the program once (one Tk interpreter
+// per process).
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -195,6 +197,76 @@ TEST_F(TrayWiring, PauseItemSaysPlayExactlyWhilePlaybackIsPaused) {
         run_steps(steps, {.last_seen = [this] { return "tray log: " + tray_log(program_); }});
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(finished);
+}
+
+// The tray in the screen's bottom-right corner, where panels put it.
+class TrayInTheCorner : public testing::InProcessProgramTest {
+  protected:
+    static testing::FakeTrayManagerOptions corner() {
+        const auto size = testing::run_tool_output({"xdotool", "getdisplaygeometry"});
+        int width = 1920;
+        int height = 1080;
+        std::sscanf(size.output.c_str(), "%d %d", &width, &height);
+        return {.x = width - 24, .y = height - 24, .size = 24};
+    }
+    testing::FakeTrayManager tray_{corner()};
+};
+
+// The pointer's position against the open menu's rectangle.
+bool pointer_over_menu(DoruVuvuziduzApp& app) {
+    const auto pointer = app.tk.call({"winfo", "pointerxy", MENU}).as_strings();
+    const int px = std::stoi(pointer.at(0));
+    const int py = std::stoi(pointer.at(1));
+    const int x = app.tk.call({"winfo", "rootx", MENU}).as_int();
+    const int y = app.tk.call({"winfo", "rooty", MENU}).as_int();
+    return px >= x && px < x + app.tk.call({"winfo", "width", MENU}).as_int() && py >= y &&
+           py < y + app.tk.call({"winfo", "height", MENU}).as_int();
+}
+
+TEST_F(TrayInTheCorner, MenuOpensBesideThePointerAndASecondRightClickOnlyClosesIt) {
+    const int cx = tray_.centre_x();
+    const int cy = tray_.centre_y();
+    unsigned long icon = 0;
+    bool finished = false;
+    const int status = run_steps({
+        {"the icon docks",
+         {},
+         [&](DoruVuvuziduzApp&) {
+             icon = icon != 0 ? icon : tray_.wait_for_dock(std::chrono::milliseconds(50));
+             return icon != 0;
+         }},
+        {"a right click opens the menu", [&](DoruVuvuziduzApp&) { EXPECT_TRUE(click(cx, cy, 3)); },
+         menu_shown},
+        {"the menu lies left of and above the pointer, on the screen",
+         [](DoruVuvuziduzApp& app) {
+             EXPECT_FALSE(pointer_over_menu(app));
+             const int x = app.tk.call({"winfo", "rootx", MENU}).as_int();
+             const int y = app.tk.call({"winfo", "rooty", MENU}).as_int();
+             EXPECT_GE(x, 0);
+             EXPECT_GE(y, 0);
+             EXPECT_LE(x + app.tk.call({"winfo", "width", MENU}).as_int(),
+                       app.tk.call({"winfo", "screenwidth", MENU}).as_int());
+             EXPECT_LE(y + app.tk.call({"winfo", "height", MENU}).as_int(),
+                       app.tk.call({"winfo", "screenheight", MENU}).as_int());
+             // In the corner: left of and above it.
+             const auto pointer = app.tk.call({"winfo", "pointerxy", MENU}).as_strings();
+             EXPECT_LE(x + app.tk.call({"winfo", "width", MENU}).as_int(),
+                       std::stoi(pointer.at(0)));
+             EXPECT_LE(y + app.tk.call({"winfo", "height", MENU}).as_int(),
+                       std::stoi(pointer.at(1)));
+         }},
+        {"a second right click closes it and quits nothing",
+         [&](DoruVuvuziduzApp&) { EXPECT_TRUE(click(cx, cy, 3)); },
+         [](DoruVuvuziduzApp& app) { return !menu_shown(app) && !app.closing.load(); },
+         std::chrono::milliseconds(500)},
+        {"still running a while later",
+         [&](DoruVuvuziduzApp& app) {
+             EXPECT_FALSE(app.closing.load());
+             finished = true;
+         }},
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(finished) << "the program ended before its last step";
 }
 
 // Answers the update box with `button` once it is shown, keeping its text.
