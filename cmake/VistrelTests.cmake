@@ -298,6 +298,11 @@ target_link_libraries(vistrel_tray_test_support PUBLIC PkgConfig::X11)
 vistrel_display_test(tray_display_tests
     SOURCES tests/display/tray_test.cpp
     LIBS vistrel_tray vistrel_tray_test_support PkgConfig::SYSTEMD)
+# The tray icon in the real desktop trays (trayer, tint2), as docks of a
+# desktop with a window manager.
+vistrel_display_test(tray_host_display_tests WM
+    SOURCES tests/display/tray_host_test.cpp
+    LIBS vistrel_tray PkgConfig::X11)
 # The tray wired into the program, in process (one Tk per process).
 vistrel_display_test(tray_wiring_display_tests WM
     SOURCES tests/display/tray_wiring_test.cpp

@@ -121,8 +121,9 @@ void DoruVuvuziduzApp::toggle_pause() {
         player->play();
     }
     if (tray_icon) {
-        // The state just asked for: libVLC changes it asynchronously.
-        tray_icon->update_pause_state(!was_playing);
+        // The state just asked for (libVLC changes it asynchronously):
+        // paused when it was playing.
+        tray_icon->update_pause_state(was_playing);
     }
 }
 

@@ -15,6 +15,8 @@
 #include "tk/interpreter.hpp"
 #include "utils/tray.hpp"
 #include "utils/tray_log.hpp"
+#include "utils/tray_menu.hpp"
+#include "vlc/player.hpp"
 
 namespace vistrel {
 namespace {
@@ -27,6 +29,18 @@ std::string error_type(const std::exception& e) {
     std::string name = status == 0 && demangled != nullptr ? demangled : typeid(e).name();
     std::free(demangled);
     return name;
+}
+
+// The monitor holding the point; the whole screen when none does (or none
+// was detected).
+ScreenRect monitor_holding(const std::vector<Monitor>& monitors, int x, int y,
+                           const ScreenRect& screen) {
+    for (const Monitor& m : monitors) {
+        if (x >= m.x && x - m.x < m.width && y >= m.y && y - m.y < m.height) {
+            return {m.x, m.y, m.width, m.height};
+        }
+    }
+    return screen;
 }
 
 constexpr TrayAction MENU_ACTIONS[] = {
@@ -91,6 +105,9 @@ void DoruVuvuziduzApp::show_tray_menu(int x_root, int y_root) {
             }));
         }
     }
+    // The pause text follows the player itself, whatever paused or resumed
+    // it (a button, a hotkey, hiding the video layer, the next video).
+    tray_icon->update_pause_state(player && player->state() == vlc::PlayerState::Paused);
     // Built anew each time from the icon's flags, so the pause and video
     // texts are always those of the moment; the old menu goes first.
     tray_menu = ".tray_menu";
@@ -111,8 +128,22 @@ void DoruVuvuziduzApp::show_tray_menu(int x_root, int y_root) {
                  tray_menu_commands.at(index), "-font",
                  Arg::list({FONT, 9, entry.is_default ? "bold" : "normal"})});
     }
+    // Beside the pointer rather than where Tk would shift it (up onto the
+    // pointer near the bottom of the screen, with Quit under it, where the
+    // next right click would choose it). Its size is known once Tk has laid
+    // it out, at idle time.
+    tk.call({"update", "idletasks"});
+    const ScreenRect screen{0, 0, tk.call({"winfo", "screenwidth", tray_menu}).as_int(),
+                            tk.call({"winfo", "screenheight", tray_menu}).as_int()};
+    const ScreenPoint at = tray_menu_position(
+        {x_root, y_root}, tk.call({"winfo", "reqwidth", tray_menu}).as_int(),
+        tk.call({"winfo", "reqheight", tray_menu}).as_int(),
+        monitor_holding(monitor_manager ? monitor_manager->monitors : std::vector<Monitor>{},
+                        x_root, y_root, screen));
     // Mapping the menu restacks the program's windows, menus on top.
-    tk.call({"tk_popup", tray_menu, x_root, y_root});
+    // tk_popup posts at exactly this place when it fits the screen, which
+    // it does, and takes the pointer as a popup menu does.
+    tk.call({"tk_popup", tray_menu, at.x, at.y});
 }
 
 }  // namespace vistrel

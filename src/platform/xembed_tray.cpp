@@ -24,6 +24,11 @@ namespace {
 constexpr long SYSTEM_TRAY_REQUEST_DOCK = 0;
 constexpr unsigned long XEMBED_VERSION = 0;
 constexpr unsigned long XEMBED_MAPPED = 1;
+// The icon's smallest and preferred size, for hosts that size it from the
+// icon (trayer gives it exactly this): the usual tray icon size, which fits
+// their usual 24-pixel panels. Hosts that size icons themselves (tint2)
+// ignore it.
+constexpr int HINTED_ICON_SIZE = 22;
 
 int shift_of(unsigned long mask) {
     int shift = 0;
@@ -178,6 +183,18 @@ struct XEmbedTrayIcon::State {
         height = options.height;
         const Window window = XCreateWindow(display, root, 0, 0, width, height, 0, depth,
                                             InputOutput, visual, mask, &attributes);
+        // Hosts that size the icon's slot from the icon itself (those built
+        // on a socket widget, such as trayer) read its smallest size from
+        // here; without it they give it a slot 1 pixel wide. Whatever size
+        // the host then gives, the picture is scaled to it.
+        XSizeHints* size_hints = XAllocSizeHints();
+        if (size_hints != nullptr) {
+            size_hints->flags = PMinSize | PBaseSize;
+            size_hints->min_width = size_hints->base_width = HINTED_ICON_SIZE;
+            size_hints->min_height = size_hints->base_height = HINTED_ICON_SIZE;
+            XSetWMNormalHints(display, window, size_hints);
+            XFree(size_hints);
+        }
         const unsigned long info[2] = {XEMBED_VERSION, XEMBED_MAPPED};
         XChangeProperty(display, window, xembed_info, xembed_info, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(info), 2);

@@ -2,7 +2,7 @@
 
 // The tray icon's menu as data: which entries, in which order, with which
 // translation keys, chosen from the icon's two flags at the moment the menu
-// is built. The Tk side turns it into a real menu.
+// is built, and where the menu opens. The Tk side turns it into a real menu.
 
 #include <string>
 #include <vector>
@@ -22,5 +22,31 @@ struct TrayMenuEntry {
 // Twelve entries: show (default), hide | pause or play, next, hide or show
 // video | reset position | check for updates | quit.
 std::vector<TrayMenuEntry> tray_menu_entries(bool is_paused, bool is_video_hidden);
+
+// A rectangle of the screen, in pixels.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+
+    bool operator==(const ScreenPoint&) const = default;
+};
+
+// Where a `width` x `height` menu opens for a click at `pointer`, inside
+// `monitor` (the one holding the pointer): its top-left corner. The menu
+// opens beside the pointer, never under it, so that the next click cannot
+// choose an item by accident: right of and below the pointer, left of it
+// when there is no room on the right, above it when there is none below.
+// A menu larger than the room on both sides of the pointer takes the side
+// with more room and is shifted back into the monitor; one larger than the
+// monitor starts at the monitor's left or top edge.
+ScreenPoint tray_menu_position(ScreenPoint pointer, int width, int height,
+                               const ScreenRect& monitor);
 
 }  // namespace vistrel

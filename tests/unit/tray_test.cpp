@@ -1,5 +1,5 @@
-// The tray icon without a display: the menu chosen by the flags, the menu
-// commands and flags of TrayIcon before it runs, the picture (icon files
+// The tray icon without a display: the menu chosen by the flags and where
+// it opens, the menu commands and flags of TrayIcon before it runs, the picture (icon files
 // of several kinds, the fallback), the tray log and the tray settings.
 
 #include <gtest/gtest.h>
@@ -48,6 +48,58 @@ TEST(TrayMenu, FlagsChooseThePauseAndVideoTexts) {
             << c.paused << c.hidden;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             EXPECT_EQ(entries[i].is_default, i == 0) << i;
+        }
+    }
+}
+
+TEST(TrayMenu, OpensBesideThePointerInsideItsMonitor) {
+    const ScreenRect full_hd{0, 0, 1920, 1080};
+    const ScreenRect right_of_it{1920, 0, 1280, 1024};
+    const struct {
+        const char* where;
+        ScreenPoint pointer;
+        int width, height;
+        ScreenRect monitor;
+        ScreenPoint expected;
+    } cases[] = {
+        {"middle: right of and below", {960, 540}, 200, 300, full_hd, {961, 541}},
+        {"top-left corner", {0, 0}, 200, 300, full_hd, {1, 1}},
+        {"bottom-right corner: left of and above", {1919, 1079}, 200, 300, full_hd, {1719, 779}},
+        {"right edge", {1919, 540}, 200, 300, full_hd, {1719, 541}},
+        {"bottom edge", {960, 1079}, 200, 300, full_hd, {961, 779}},
+        {"left edge", {0, 540}, 200, 300, full_hd, {1, 541}},
+        {"top edge", {960, 0}, 200, 300, full_hd, {961, 1}},
+        {"just room on the right", {1719, 540}, 200, 300, full_hd, {1720, 541}},
+        {"one pixel short on the right", {1720, 540}, 200, 300, full_hd, {1520, 541}},
+        {"second monitor, bottom-right", {3199, 1023}, 200, 300, right_of_it, {2999, 723}},
+        {"second monitor, left edge: stays on it", {1920, 500}, 200, 300, right_of_it, {1921, 501}},
+        {"taller than the room above and below: beside, shifted in",
+         {960, 540},
+         200,
+         700,
+         full_hd,
+         {961, 0}},
+        {"wider than the room on both sides: beside vertically, shifted in",
+         {960, 1079},
+         1200,
+         300,
+         full_hd,
+         {0, 779}},
+        {"larger than the monitor: its top-left corner", {960, 540}, 2000, 1200, full_hd, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        const ScreenPoint at = tray_menu_position(c.pointer, c.width, c.height, c.monitor);
+        EXPECT_EQ(at, c.expected) << c.where << ": got " << at.x << "," << at.y;
+        const bool fits = c.width <= c.monitor.width && c.height <= c.monitor.height;
+        if (fits) {
+            // Inside the monitor, and no item under the pointer.
+            EXPECT_GE(at.x, c.monitor.x) << c.where;
+            EXPECT_GE(at.y, c.monitor.y) << c.where;
+            EXPECT_LE(at.x + c.width, c.monitor.x + c.monitor.width) << c.where;
+            EXPECT_LE(at.y + c.height, c.monitor.y + c.monitor.height) << c.where;
+            const bool under = c.pointer.x >= at.x && c.pointer.x < at.x + c.width &&
+                               c.pointer.y >= at.y && c.pointer.y < at.y + c.height;
+            EXPECT_FALSE(under) << c.where;
         }
     }
 }
