@@ -272,7 +272,7 @@ vistrel_unit_test(hotkey_unit_tests
 # XTEST (xdotool), as a user's would. The binding editor takes the focus.
 vistrel_display_test(hotkey_display_tests WM
     SOURCES tests/display/hotkeys_test.cpp
-    LIBS vistrel_app_test_support)
+    LIBS vistrel_app_test_support vistrel_tray_test_support)
 
 # ---- the program's window order, with and without a window manager ----
 vistrel_unit_test(stacking_logic_tests

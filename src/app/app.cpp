@@ -36,6 +36,18 @@ void warn_setting(const ConfigManager& config, const std::string& key, const std
     }
 }
 
+// Tk's own dialogs (message boxes, choosers, and the program's prompt,
+// which borrows their button words) speak the interface language rather
+// than the one of the environment. Tk's catalogue names simplified Chinese
+// zh_cn; a language it lacks leaves its words in English.
+void set_tk_dialog_language(tk::Interpreter& tk, const std::string& code) {
+    try {
+        tk.call({"::msgcat::mclocale", code == "zh" ? "zh_cn" : code});
+    } catch (const tk::TclError& e) {
+        startup_log(std::string("WARNING: Tk dialogs keep their language: ") + e.what());
+    }
+}
+
 }  // namespace
 
 DoruVuvuziduzApp::DoruVuvuziduzApp(AppEnvironment environment)
@@ -60,6 +72,7 @@ DoruVuvuziduzApp::DoruVuvuziduzApp(AppEnvironment environment)
 
     config_manager = std::make_unique<ConfigManager>(program_dir);
     set_language(config_manager->get_string("language", "en"));
+    set_tk_dialog_language(tk, get_language());
 
     templates_dir = program_dir / "templates";
     logo_img.clear();

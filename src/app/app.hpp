@@ -422,7 +422,7 @@ class DoruVuvuziduzApp {
     bool restack_pending = false;   // a restack waits for the event loop
     int restack_retries = 0;        // made for a dialog not yet shown by the WM
     std::string map_watch_command;  // the `bind all <Map>` hook, "" until set
-    void watch_window_mapping();    // sets the hook once
+    void watch_window_mapping();    // sets the hooks once
     void restack_soon(int ms);      // coalesced restack_windows() on a timer
     ToplevelFacts toplevel_facts(const std::string& path);
     ProgramWindows program_windows() const;
@@ -432,6 +432,13 @@ class DoruVuvuziduzApp {
     // A dialog just mapped takes the keyboard focus, as a window manager
     // gives it; on a bare X server nothing else would.
     void focus_new_dialog(const std::string& path);
+    // The program's own dialogs and menus now open (or just closed), noted
+    // by the <Map>, <Unmap> and <Destroy> hooks.
+    OpenPopups open_popups;
+    // Whether an Escape heard by the global listener belongs to one of the
+    // program's own dialogs or menus; closes a menu that Tk's keyboard
+    // binding cannot reach.
+    bool escape_for_open_popup();
 
     // ---- shutdown.cpp ----
     // The root is destroyed; later requests do nothing. Atomic: the lost X

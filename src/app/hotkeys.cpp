@@ -103,6 +103,11 @@ void DoruVuvuziduzApp::reload_hotkeys() {
 }
 
 void DoruVuvuziduzApp::esc_exit() {
+    // Escape in one of the program's own menus or dialogs closes that one
+    // only.
+    if (escape_for_open_popup()) {
+        return;
+    }
     if (config_manager->get_bool("esc_exit_enabled", true)) {
         on_closing();
     }

@@ -5,8 +5,10 @@
 // window, the panels, menus): raising a dialog moves it only among the
 // managed windows. So the dialogs are asked to rise, and the program's own
 // override-redirect windows are then stacked directly below the lowest of
-// them, which works the same with and without a window manager. Menus and
-// combobox lists go on top at the end.
+// them, which works the same with and without a window manager. Other
+// programs' notification pop-ups count as such a window too, so that a
+// notification is not buried by the wallpaper at the next video change.
+// Menus and combobox lists go on top at the end.
 
 #include <algorithm>
 #include <iostream>
@@ -43,14 +45,51 @@ void DoruVuvuziduzApp::watch_window_mapping() {
             return;
         }
         if (tk.call({"winfo", "toplevel", args[0]}).str() == args[0]) {
-            if (stack_band(toplevel_facts(args[0]), program_windows()) == StackBand::dialogs) {
+            const StackBand band = stack_band(toplevel_facts(args[0]), program_windows());
+            open_popups.mapped(args[0], band);
+            if (band == StackBand::dialogs) {
                 focus_new_dialog(args[0]);
             }
             restack_soon(0);
         }
     });
-    // Appended, so that other `all` bindings of <Map> stay.
+    // Only windows noted as open above are looked at: a cheap call for every
+    // other widget going.
+    const std::string closed_command = command([this](const std::vector<std::string>& args) {
+        if (!args.empty()) {
+            open_popups.closed(args[0], OpenPopups::Clock::now());
+        }
+    });
+    // Appended, so that other `all` bindings of these events stay.
     tk.call({"bind", "all", "<Map>", "+" + map_watch_command + " %W"});
+    tk.call({"bind", "all", "<Unmap>", "+" + closed_command + " %W"});
+    tk.call({"bind", "all", "<Destroy>", "+" + closed_command + " %W"});
+}
+
+bool DoruVuvuziduzApp::escape_for_open_popup() {
+    const auto now = OpenPopups::Clock::now();
+    for (const std::string& path : open_popups.open()) {
+        if (!window_exists(path) || !tk.call({"winfo", "ismapped", path}).as_bool()) {
+            open_popups.forget(path);
+        }
+    }
+    const bool held = open_popups.hold_escape(now);
+    // A posted menu takes its keys only while the program has the X
+    // keyboard focus: Tk drops them otherwise, even under the menu's grab,
+    // and the program's windows seldom have it (the panels never take it,
+    // the tray icon belongs to another client's window). Such a menu is
+    // closed here as its own Escape binding would close it.
+    for (const std::string& menu : open_popups.open_menus()) {
+        try {
+            if (tk.call({"winfo", "class", menu}).str() == "Menu" &&
+                tk.call({"focus", "-displayof", menu}).str() != menu) {
+                tk.call({"tk::MenuEscape", menu});
+            }
+        } catch (const tk::TclError& e) {
+            std::cout << "Warning: Could not close the menu: " << e.what() << std::endl;
+        }
+    }
+    return held;
 }
 
 ToplevelFacts DoruVuvuziduzApp::toplevel_facts(const std::string& path) {
@@ -195,10 +234,17 @@ void DoruVuvuziduzApp::restack_windows() {
             restack_soon(RESTACK_RETRY_MS);
         }
 
-        platform::WindowId anchor = 0;  // the lowest dialog, 0 when none shows
-        if (!dialogs.empty()) {
+        // Other programs' notification pop-ups stay above the program's
+        // windows (all but its menus), like the dialogs.
+        const std::vector<platform::WindowId> notifications = platform::notification_windows(d);
+
+        // The lowest dialog or notification, 0 when none shows.
+        platform::WindowId anchor = 0;
+        std::vector<platform::WindowId> above = dialogs;
+        above.insert(above.end(), notifications.begin(), notifications.end());
+        if (!above.empty()) {
             const std::vector<platform::WindowId> order = platform::root_stacking_order(d);
-            anchor = *std::min_element(dialogs.begin(), dialogs.end(),
+            anchor = *std::min_element(above.begin(), above.end(),
                                        [&](platform::WindowId a, platform::WindowId b) {
                                            return position(order, a) < position(order, b);
                                        });
@@ -210,9 +256,21 @@ void DoruVuvuziduzApp::restack_windows() {
         // control window would otherwise restack it on every pass.
         if (dialogs.empty() && !dialog_not_shown && !plan.empty()) {
             const std::vector<platform::WindowId> order = platform::root_stacking_order(d);
+            // The wanted top of the stack: the program's windows, the
+            // notifications just above them, its menus over all.
             std::vector<platform::WindowId> ours;
+            std::vector<platform::WindowId> wanted;
             for (const StackedWindow& window : plan) {
                 ours.push_back(tops[window.path]);
+                if (window.band != StackBand::menus) {
+                    wanted.push_back(tops[window.path]);
+                }
+            }
+            wanted.insert(wanted.end(), notifications.begin(), notifications.end());
+            for (const StackedWindow& window : plan) {
+                if (window.band == StackBand::menus) {
+                    wanted.push_back(tops[window.path]);
+                }
             }
             std::vector<platform::WindowId> on_top;
             for (auto it = std::find(order.begin(), order.end(), ours.front()); it != order.end();
@@ -222,13 +280,14 @@ void DoruVuvuziduzApp::restack_windows() {
                     on_top.push_back(*it);
                 }
             }
-            if (on_top == ours) {
+            if (on_top == wanted) {
                 return;
             }
         }
 
-        // Below the dialogs (or on top when there are none), bottom first;
-        // a window that went meanwhile costs only itself its place.
+        // Below the dialogs and notifications (or on top when there are
+        // none), bottom first; a window that went meanwhile costs only
+        // itself its place.
         std::vector<platform::WindowId> below;
         std::vector<platform::WindowId> menus;
         for (const StackedWindow& window : plan) {

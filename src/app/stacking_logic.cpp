@@ -57,4 +57,43 @@ std::vector<StackedWindow> stacking_plan(const std::vector<ToplevelFacts>& windo
     return plan;
 }
 
+void OpenPopups::mapped(const std::string& path, StackBand band) {
+    if (band == StackBand::dialogs || band == StackBand::menus) {
+        open_[path] = band;
+    }
+}
+
+void OpenPopups::closed(const std::string& path, Clock::time_point now) {
+    if (open_.erase(path) != 0) {
+        last_closed_ = now;
+    }
+}
+
+void OpenPopups::forget(const std::string& path) {
+    open_.erase(path);
+}
+
+std::vector<std::string> OpenPopups::open() const {
+    std::vector<std::string> paths;
+    for (const auto& [path, band] : open_) {
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+std::vector<std::string> OpenPopups::open_menus() const {
+    std::vector<std::string> paths;
+    for (const auto& [path, band] : open_) {
+        if (band == StackBand::menus) {
+            paths.push_back(path);
+        }
+    }
+    return paths;
+}
+
+bool OpenPopups::hold_escape(Clock::time_point now) const {
+    return !open_.empty() ||
+           (last_closed_ != Clock::time_point{} && now - last_closed_ < CLOSED_LATELY);
+}
+
 }  // namespace vistrel

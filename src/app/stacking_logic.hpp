@@ -19,6 +19,8 @@
 // Windows are found, not registered: a new panel only has to be an
 // override-redirect toplevel, a new dialog a managed one.
 
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,5 +55,34 @@ struct StackedWindow {
 // the controls, which follow ProgramWindows::controls.
 std::vector<StackedWindow> stacking_plan(const std::vector<ToplevelFacts>& windows,
                                          const ProgramWindows& program);
+
+// The program's own dialogs and menus that are open, as their mapping
+// reports them, and when the last of them closed: the Escape key is theirs
+// while one is open, so it must not also quit the program. The global
+// listener hears the key on a connection of its own, and the exit it posts
+// may run after Tk has already let that key close the window (a prompt's
+// Cancel, a menu's unpost): a window closed moments ago still counts.
+class OpenPopups {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds CLOSED_LATELY{500};
+
+    // A toplevel was mapped; only the dialogs and menus bands are kept.
+    void mapped(const std::string& path, StackBand band);
+    // A toplevel was unmapped or destroyed at `now` (any path).
+    void closed(const std::string& path, Clock::time_point now);
+    // Drops a window found gone without its closing having been seen: no
+    // grace for it, as nobody knows when it went.
+    void forget(const std::string& path);
+
+    std::vector<std::string> open() const;        // every open one
+    std::vector<std::string> open_menus() const;  // the menus band only
+    // Whether an Escape arriving at `now` belongs to one of these windows.
+    bool hold_escape(Clock::time_point now) const;
+
+  private:
+    std::map<std::string, StackBand> open_;
+    Clock::time_point last_closed_{};  // epoch: none closed yet
+};
 
 }  // namespace vistrel

@@ -145,6 +145,76 @@ std::vector<WindowId> root_stacking_order(_XDisplay* display) {
     return {tree.children.begin(), tree.children.end()};
 }
 
+namespace {
+
+// Whether `window` says it is a notification; false for a window gone.
+bool is_notification(Display* display, Window window, Atom type_atom, Atom notification) {
+    XErrorTrap trap(display);
+    Atom actual_type = 0;
+    int actual_format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, window, type_atom, 0, 32, False, XA_ATOM,
+                                          &actual_type, &actual_format, &count, &remaining, &data);
+    bool found = false;
+    if (status == Success && data != nullptr && actual_type == XA_ATOM && actual_format == 32) {
+        // Format-32 property data comes as longs, whatever their size.
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        found = std::find(atoms, atoms + count, notification) != atoms + count;
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    try {
+        trap.check("XGetWindowProperty(_NET_WM_WINDOW_TYPE)");
+    } catch (const PlatformError&) {
+        return false;
+    }
+    return found;
+}
+
+// `window` or a window up to `depth` levels inside it is a notification.
+bool holds_notification(Display* display, Window window, Atom type_atom, Atom notification,
+                        int depth) {
+    if (is_notification(display, window, type_atom, notification)) {
+        return true;
+    }
+    if (depth == 0) {
+        return false;
+    }
+    std::vector<Window> children;
+    try {
+        children = query_tree(display, window).children;
+    } catch (const PlatformError&) {
+        return false;  // gone meanwhile
+    }
+    return std::any_of(children.begin(), children.end(), [&](Window child) {
+        return holds_notification(display, child, type_atom, notification, depth - 1);
+    });
+}
+
+}  // namespace
+
+std::vector<WindowId> notification_windows(_XDisplay* display) {
+    require(display);
+    const Atom type_atom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+    const Atom notification = XInternAtom(display, "_NET_WM_WINDOW_TYPE_NOTIFICATION", False);
+    std::vector<WindowId> found;
+    for (const WindowId child : root_stacking_order(display)) {
+        bool viewable = false;
+        try {
+            viewable = is_viewable(display, child);
+        } catch (const PlatformError&) {
+        }
+        // A window manager's frame holds the client one or two levels down.
+        if (viewable && holds_notification(display, child, type_atom, notification, 2)) {
+            found.push_back(child);
+        }
+    }
+    return found;
+}
+
 bool is_viewable(_XDisplay* display, WindowId window) {
     XErrorTrap trap(require(display));
     XWindowAttributes attributes{};

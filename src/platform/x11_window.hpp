@@ -17,6 +17,8 @@
 //      way to put override-redirect windows under a managed window, which a
 //      window manager such as openbox keeps below every override-redirect one
 //  [X] keyboard focus for override-redirect windows, which Tk never focuses
+//  [X] finding other programs' notification pop-ups, which the program's
+//      windows stay below
 // Not implemented: stacking below the desktop icons, per-pixel translucency.
 //
 // Every call runs on the Tk thread with Tk's display (Tk_Display) and throws
@@ -61,6 +63,11 @@ void stack_below(_XDisplay* display, WindowId window, WindowId sibling);
 
 // The children of the root window, bottom first.
 std::vector<WindowId> root_stacking_order(_XDisplay* display);
+
+// The viewable children of the root that hold a window of type
+// _NET_WM_WINDOW_TYPE_NOTIFICATION (itself, or the client inside a window
+// manager's frame): other programs' notification pop-ups, bottom first.
+std::vector<WindowId> notification_windows(_XDisplay* display);
 
 // Whether the window is mapped and all its ancestors are (false for a
 // window a window manager has not framed and shown yet).

@@ -12,6 +12,12 @@ using tk::Arg;
 
 }  // namespace
 
+std::string tk_dialog_word(tk::Interpreter& tk, const std::string& english) {
+    // Tk keeps its words in its own namespace, where the catalogue looks
+    // them up; the word goes in as an argument of its own.
+    return tk.call({"namespace", "inscope", "::tk", "::msgcat::mc", english}).str();
+}
+
 std::string text_prompt_path(const std::string& parent) {
     return (parent == "." ? "" : parent) + ".rename_prompt";
 }
@@ -76,9 +82,12 @@ std::optional<std::string> ask_text(tk::Interpreter& tk, const std::string& pare
     tk.call({"pack", buttons, "-side", "top", "-pady", Arg::list({4, 10})});
     const std::string ok_button = buttons + ".ok";
     const std::string cancel_button = buttons + ".cancel";
-    tk.call({"button", ok_button, "-text", texts.ok, "-width", 8, "-default", "active", "-command",
+    const std::string ok_text = texts.ok.empty() ? tk_dialog_word(tk, "OK") : texts.ok;
+    const std::string cancel_text =
+        texts.cancel.empty() ? tk_dialog_word(tk, "Cancel") : texts.cancel;
+    tk.call({"button", ok_button, "-text", ok_text, "-width", 8, "-default", "active", "-command",
              accept, "-takefocus", 0});
-    tk.call({"button", cancel_button, "-text", texts.cancel, "-width", 8, "-command", cancel,
+    tk.call({"button", cancel_button, "-text", cancel_text, "-width", 8, "-command", cancel,
              "-takefocus", 0});
     tk.call({"pack", ok_button, cancel_button, "-side", "left", "-padx", 6});
     tk.call({"bind", dialog, "<Return>", accept + "; break"});

@@ -25,9 +25,15 @@ struct TextPromptTexts {
     std::string title;
     std::string message;
     std::string initial;  // the entry's text at the start, all selected
-    std::string ok = "OK";
-    std::string cancel = "Cancel";
+    // The buttons; empty: the words Tk's own dialogs use (tk_dialog_word).
+    std::string ok;
+    std::string cancel;
 };
+
+// A button word of Tk's own dialogs ("OK", "Cancel", ...) in the language of
+// Tk's message catalogue, as its message boxes show it; the word itself when
+// the catalogue has none.
+std::string tk_dialog_word(tk::Interpreter& tk, const std::string& english);
 
 // Shows the prompt as a child of `parent` and waits for the answer; nothing
 // when cancelled. `on_shown` (may be empty) is called with the dialog's path

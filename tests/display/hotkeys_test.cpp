@@ -14,11 +14,15 @@
 #include "app/app.hpp"
 #include "core/config.hpp"
 #include "core/i18n.hpp"
+#include "core/playlist.hpp"
 #include "platform/hotkey_listener.hpp"
 #include "support/app_steps.hpp"
+#include "support/fake_tray_manager.hpp"
 #include "support/process.hpp"
 #include "tk/interpreter.hpp"
 #include "ui/help_window.hpp"
+#include "ui/playlist_panel.hpp"
+#include "ui/text_prompt.hpp"
 
 namespace vistrel {
 namespace {
@@ -214,6 +218,93 @@ TEST_F(HotkeysInProgram, OverridesOfTheWrongKindStillLetTheProgramStart) {
     EXPECT_TRUE(program_.log_has(
         "WARNING: setting hotkey_overrides.toggle_mute is not a text, using its default"));
     EXPECT_FALSE(program_.log_has("WARNING: hotkeys failed"));
+}
+
+bool shows(DoruVuvuziduzApp& app, const std::string& path) {
+    return app.window_exists(path) && app.tk.call({"winfo", "ismapped", path}).as_bool();
+}
+
+bool click_at(int x, int y, int button) {
+    return testing::run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
+                              std::to_string(button)}) == 0;
+}
+
+// Escape typed while one of the program's own prompts, boxes or menus is
+// open closes that one and nothing else; with none open it quits. Each case
+// opens its window, as the user would where a click can, and waits until it
+// shows; the key then has to close it and leave the program running.
+TEST_F(HotkeysInProgram, EscapeClosesTheProgramsOwnOpenWindowInsteadOfQuitting) {
+    testing::FakeTrayManager tray;
+    unsigned long icon = 0;
+    const std::string video = (program_.path() / "clip.mp4").string();
+    const auto prompt = [](DoruVuvuziduzApp& app) {
+        return ui::text_prompt_path(app.playlist_panel);
+    };
+    const auto row_menu = [](DoruVuvuziduzApp& app) { return app.playlist_window->menu_path(); };
+    const std::string box = ".__tk__messagebox";
+    const struct {
+        const char* what;
+        std::function<void(DoruVuvuziduzApp&)> open;
+        std::function<std::string(DoruVuvuziduzApp&)> window;
+    } cases[] = {
+        {"the rename prompt",
+         // Modal: it waits in a nested event loop, run from a timer of its own.
+         [](DoruVuvuziduzApp& app) {
+             app.after(0, [&app] {
+                 app.playlist_window->rename_video(0, (app.program_dir / "clip.mp4").string());
+             });
+         },
+         prompt},
+        {"the tray menu",
+         [&](DoruVuvuziduzApp&) { EXPECT_TRUE(click_at(tray.centre_x(), tray.centre_y(), 3)); },
+         [](DoruVuvuziduzApp& app) { return app.tray_menu; }},
+        {"a message box",
+         [](DoruVuvuziduzApp& app) { app.after(0, [&app] { app.show_update_result("1.0.9"); }); },
+         [&](DoruVuvuziduzApp&) { return box; }},
+        {"a row's menu",
+         [](DoruVuvuziduzApp& app) {
+             const std::string name = app.playlist_window->slot(0).name;
+             EXPECT_TRUE(click_at(app.tk.call({"winfo", "rootx", name}).as_int() + 10,
+                                  app.tk.call({"winfo", "rooty", name}).as_int() + 5, 3));
+         },
+         row_menu},
+    };
+    std::vector<Step> steps{
+        {"the icon docks and the playlist panel shows one video",
+         [&](DoruVuvuziduzApp& app) {
+             app.playlist_manager->get_current_playlist()->videos = {video};
+             app.playlist_manager->current_index = 0;
+             app.toggle_playlist_panel();
+         },
+         [&](DoruVuvuziduzApp& app) {
+             icon = icon != 0 ? icon : tray.wait_for_dock(std::chrono::milliseconds(50));
+             return icon != 0 && app.playlist_window && shows(app, app.playlist_panel) &&
+                    app.playlist_window->slot_count() > 0 &&
+                    shows(app, app.playlist_window->slot(0).name);
+         }},
+    };
+    for (const auto& c : cases) {
+        const auto window = c.window;
+        steps.push_back({std::string("open ") + c.what, c.open,
+                         [window](DoruVuvuziduzApp& app) {
+                             const std::string path = window(app);
+                             return !path.empty() && shows(app, path);
+                         },
+                         200ms});
+        // Checked once the exit the listener posted has had its turn.
+        steps.push_back(press(
+            "Escape",
+            [window](DoruVuvuziduzApp& app) { return !app.closing && !shows(app, window(app)); },
+            SETTLED));
+    }
+    // Nothing of the program's open any more: Escape quits again.
+    bool every_case_ran = false;
+    steps.push_back({"every case ran", [&](DoruVuvuziduzApp&) { every_case_ran = true; }});
+    steps.push_back(press("Escape", [](DoruVuvuziduzApp& app) { return app.closing.load(); }));
+    steps.push_back({"never reached: the program has quit",
+                     [](DoruVuvuziduzApp&) { ADD_FAILURE() << "still running after Escape"; }});
+    EXPECT_EQ(run_steps(std::move(steps)), 0);
+    EXPECT_TRUE(every_case_ran) << "an Escape meant for the program's own window quit it";
 }
 
 class BindingEditorInProgram : public testing::InProcessProgramTest {};

@@ -23,6 +23,7 @@
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
 #include "support/app_harness.hpp"
+#include "support/app_steps.hpp"
 #include "support/pointer.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -615,6 +616,50 @@ TEST_F(PlaylistRename, EntryMovedWhileThePromptWasOpenIsFoundByItsOldPath) {
     EXPECT_EQ(videos(),
               (std::vector<std::string>{path("other.mp4"), path("third.mp4"), path("moved.mp4")}));
     EXPECT_TRUE(fs::exists(path("moved.mp4")));
+}
+
+// The prompt has no words of its own: its buttons speak as Tk's dialogs do,
+// in the interface language (one run per language: Tk's catalogue is
+// chosen at start-up).
+class PlaylistRenameLanguage : public testing::InProcessProgramTest {};
+
+TEST_F(PlaylistRenameLanguage, PromptButtonsUseTkDialogWordsOfTheInterfaceLanguage) {
+    program_.write_settings({{"language", "de"}});
+    std::string ok;
+    std::string cancel;
+    const int status = testing::run_steps(
+        program_.path(),
+        {
+            {"the panel with one video",
+             [](DoruVuvuziduzApp& app) {
+                 app.playlist_manager->get_current_playlist()->videos = {
+                     (app.program_dir / "clip.mp4").string()};
+                 app.toggle_playlist_panel();
+             },
+             [](DoruVuvuziduzApp& app) {
+                 return app.playlist_window && app.playlist_window->slot_count() > 0;
+             }},
+            {"the rename prompt",
+             [](DoruVuvuziduzApp& app) {
+                 app.after(0, [&app] {
+                     app.playlist_window->rename_video(0, (app.program_dir / "clip.mp4").string());
+                 });
+             },
+             [&](DoruVuvuziduzApp& app) {
+                 const std::string buttons = ui::text_prompt_path(app.playlist_panel) + ".buttons";
+                 if (!app.window_exists(buttons + ".cancel")) {
+                     return false;
+                 }
+                 ok = app.tk.call({buttons + ".ok", "cget", "-text"}).str();
+                 cancel = app.tk.call({buttons + ".cancel", "cget", "-text"}).str();
+                 app.tk.call({buttons + ".cancel", "invoke"});
+                 return true;
+             }},
+        });
+    EXPECT_EQ(status, 0);
+    // Tk's German catalogue.
+    EXPECT_EQ(ok, "OK");
+    EXPECT_EQ(cancel, "Abbruch");
 }
 
 }  // namespace

@@ -20,13 +20,17 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app.hpp"
+#include "platform/desktop_notification.hpp"
 #include "platform/x11_window.hpp"
 #include "support/app_harness.hpp"
+#include "support/app_steps.hpp"
 #include "support/process.hpp"
+#include "support/temp_dir.hpp"
 #include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
 #include "vlc/player.hpp"
@@ -484,6 +488,99 @@ TEST_F(ProgramStacking, AnOpenListAndTheEffectsWindowStayAboveAcrossVideoChanges
     EXPECT_TRUE(pump_until([&] { return !shows(list); }, 3s));
     EXPECT_EQ(tk->call({app->monitor_combo, "current"}).as_int(), row);
     EXPECT_TRUE(shows(app->effects_panel));
+}
+
+// A real notification server (dunst) on a session bus of the test's own,
+// showing its pop-ups on the test's X server.
+class NotificationServer {
+  public:
+    NotificationServer()
+        : address_("unix:path=" + (dir_.path() / "bus").string()),
+          bus_({"dbus-daemon",
+                "--config-file=" VISTREL_SOURCE_DIR "/tests/support/private-session-bus.conf",
+                "--address=" + address_, "--nofork"},
+               testing::current_environment(), dir_.path() / "bus.log") {
+        for (int i = 0; i < 100 && !std::filesystem::exists(dir_.path() / "bus"); ++i) {
+            pump_for(20ms);
+        }
+        dunst_.emplace(std::vector<std::string>{"dunst"},
+                       testing::environment_with("DBUS_SESSION_BUS_ADDRESS", address_),
+                       dir_.path() / "dunst.log");
+    }
+
+    bool started() const { return bus_.started() && dunst_ && dunst_->started(); }
+    // Sends one through the program's own notification call; the reason
+    // when the server did not take it (it may still be starting).
+    std::optional<std::string> notify(const std::string& summary, const std::string& body) {
+        testing::ScopedEnvironmentVariable bus("DBUS_SESSION_BUS_ADDRESS", address_);
+        return platform::send_desktop_notification("Vistrel", summary, body);
+    }
+    std::string log() const { return testing::TempDir::read(dir_.path() / "dunst.log"); }
+
+  private:
+    testing::TempDir dir_;
+    std::string address_;
+    testing::ChildProcess bus_;
+    std::optional<testing::ChildProcess> dunst_;
+};
+
+// The pixels of a rectangle of the screen, as the user sees it.
+std::vector<char> screen_pixels(_XDisplay* display, const Rect& r) {
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), r.x, r.y, static_cast<unsigned>(r.width),
+                  static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return {};
+    }
+    std::vector<char> pixels(image->data, image->data + image->bytes_per_line * image->height);
+    XDestroyImage(image);
+    return pixels;
+}
+
+TEST_F(ProgramStacking, ANotificationStaysAboveTheWallpaperAcrossVideoChanges) {
+    SCOPED_TRACE(tier());
+    NotificationServer server;
+    ASSERT_TRUE(server.started());
+    std::optional<std::string> failure = "not sent";
+    for (int attempt = 0; attempt < 50 && failure; ++attempt) {
+        failure = server.notify("Snapshot saved", "snapshot.png");
+        if (failure) {
+            pump_for(100ms);
+        }
+    }
+    ASSERT_FALSE(failure) << *failure << "\n" << server.log();
+    _XDisplay* const d = app->display();
+    std::vector<platform::WindowId> shown;
+    ASSERT_TRUE(pump_until([&] {
+        shown = platform::notification_windows(d);
+        return !shown.empty();
+    })) << server.log();
+    const platform::WindowId popup = shown.back();
+    pump_for(300ms);  // drawn
+
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(d, popup, &attributes), 0);
+    const Rect area{attributes.x, attributes.y, attributes.width, attributes.height};
+    const Rect wallpaper = app->root_rect();
+    ASSERT_TRUE(area.x >= wallpaper.x && area.y >= wallpaper.y &&
+                area.x + area.width <= wallpaper.x + wallpaper.width &&
+                area.y + area.height <= wallpaper.y + wallpaper.height)
+        << "the wallpaper must cover the notification's place";
+    const std::vector<char> before = screen_pixels(d, area);
+    ASSERT_FALSE(before.empty());
+
+    // What a video change does to the window order, twice.
+    for (int change = 0; change < 2; ++change) {
+        app->make_click_through();
+        pump_for(200ms);
+    }
+    const std::vector<platform::WindowId> order = platform::root_stacking_order(d);
+    const auto position = [&](platform::WindowId id) {
+        return std::find(order.begin(), order.end(), id) - order.begin();
+    };
+    EXPECT_GT(position(popup), position(app->get_toplevel_hwnd(app->root)));
+    EXPECT_GT(position(popup), position(app->get_toplevel_hwnd(app->ctrl_win)));
+    EXPECT_TRUE(screen_pixels(d, area) == before) << "the notification is covered";
 }
 
 }  // namespace

@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/palette.hpp"
 #include "support/process.hpp"
 #include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
+#include "ui/palette.hpp"
 #include "ui/timeline.hpp"
 
 namespace vistrel::ui {

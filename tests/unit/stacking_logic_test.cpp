@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,75 @@ TEST(StackingPlan, KeepsTheOrderWithinABandButTheMiniBarAboveTheControlWindow) {
               (std::vector<std::string>{".ctrl", ".mini", ".help", ".ctrl.effects",
                                         ".__tk__messagebox", ".__tk_filedialog"}));
     EXPECT_TRUE(order({}).empty());
+}
+
+// What each step does to the record, then whether an Escape at that moment
+// belongs to the program's own window.
+TEST(OpenPopups, HoldsEscapeWhileADialogOrMenuIsOpenAndJustAfterItCloses) {
+    using namespace std::chrono_literals;
+    const OpenPopups::Clock::time_point t0{1000s};
+    enum class Op { map, close, forget, none };
+    const struct {
+        const char* what;
+        Op op;
+        std::string path;
+        StackBand band;
+        std::chrono::milliseconds at;
+        bool held;
+        std::vector<std::string> menus;
+    } steps[] = {
+        {"nothing open yet", Op::none, "", StackBand::panels, 0ms, false, {}},
+        {"a panel is not the key's", Op::map, ".help", StackBand::panels, 0ms, false, {}},
+        {"the control window neither", Op::map, ".ctrl", StackBand::controls, 0ms, false, {}},
+        {"a prompt opens", Op::map, ".pl.rename_prompt", StackBand::dialogs, 0ms, true, {}},
+        {"a panel closing does not count", Op::close, ".help", StackBand::panels, 10ms, true, {}},
+        {"the prompt closes", Op::close, ".pl.rename_prompt", StackBand::dialogs, 20ms, true, {}},
+        {"moments later", Op::none, "", StackBand::panels, 519ms, true, {}},
+        {"long enough after", Op::none, "", StackBand::panels, 520ms, false, {}},
+        {"the tray menu", Op::map, ".tray_menu", StackBand::menus, 2000ms, true, {".tray_menu"}},
+        {"a list too",
+         Op::map,
+         ".c.popdown",
+         StackBand::menus,
+         2000ms,
+         true,
+         {".c.popdown", ".tray_menu"}},
+        {"the list goes unseen",
+         Op::forget,
+         ".c.popdown",
+         StackBand::menus,
+         5000ms,
+         true,
+         {".tray_menu"}},
+        {"the menu goes unseen: no grace",
+         Op::forget,
+         ".tray_menu",
+         StackBand::menus,
+         5000ms,
+         false,
+         {}},
+        {"a window closed twice", Op::close, ".tray_menu", StackBand::menus, 5000ms, false, {}},
+    };
+    OpenPopups popups;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const auto now = t0 + step.at;
+        switch (step.op) {
+            case Op::map:
+                popups.mapped(step.path, step.band);
+                break;
+            case Op::close:
+                popups.closed(step.path, now);
+                break;
+            case Op::forget:
+                popups.forget(step.path);
+                break;
+            case Op::none:
+                break;
+        }
+        EXPECT_EQ(popups.hold_escape(now), step.held);
+        EXPECT_EQ(popups.open_menus(), step.menus);
+    }
 }
 
 }  // namespace
