@@ -80,9 +80,8 @@ class DoruVuvuziduzApp {
   public:
     // Shown in the control window and the help window.
     static constexpr const char* APP_VERSION = VERSION;
-    // _STARTUP_NAME: the name of the start-at-log-in entry. On Windows it
-    // named a value under the registry key _STARTUP_KEY; here the autostart
-    // folder (facilities.hpp) holds the entry instead.
+    // The program's name in its start-at-log-in entry, the desktop entry in
+    // the XDG autostart folder (platform/autostart_entry.hpp).
     static constexpr const char* STARTUP_NAME = "Vistrel_";
 
     // Builds everything, each step after the ones it needs (app.cpp); throws
@@ -137,7 +136,7 @@ class DoruVuvuziduzApp {
 
     void setup_wallpaper_window();
     void create_video_surface();
-    unsigned long get_toplevel_hwnd(const std::string& window = ".");  // the X wrapper window
+    unsigned long toplevel_xid(const std::string& window = ".");  // the X wrapper window
     void make_click_through();
     void apply_corner_radius();
     _XDisplay* display() const;  // Tk's X connection

@@ -17,19 +17,12 @@ struct Facilities {
     // The X display has SHAPE >= 1.1, so the X11 window effects run:
     // click-through, opacity, rounded corners, the window order and the
     // keyboard focus of borderless windows.
-    bool windows = false;
+    bool window_effects = false;
     // Magick++ can read the icon: the logo, the tray picture, snapshots.
     bool imaging = false;
     // The per-user XDG autostart folder can be named: start at log-in.
-    bool registry = false;
+    bool autostart = false;
 };
-
-// The Windows extended-style values the click-through recipe sets there,
-// kept as names only: the X11 layer works with shapes and properties
-// instead.
-inline constexpr int GWL_EXSTYLE = -20;
-inline constexpr unsigned WS_EX_TRANSPARENT = 0x20;
-inline constexpr unsigned WS_EX_LAYERED = 0x80000;
 
 // Reads one environment variable; nullopt when unset.
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
