@@ -91,8 +91,9 @@ int run_program(const char* argv0, const StartupOptions& options) {
                                          hotkeys_problem);
     facilities.imaging = imaging_available();
     facilities.autostart = autostart_dir(process_environment()).has_value();
-    // The tray module loads with the program, whether or not a tray is wanted.
-    load_tray_module(facilities.imaging);
+    // Whether a tray icon could be made is settled (and logged) at every
+    // start, whether or not a tray is wanted.
+    set_tray_availability(facilities.imaging);
     // libcurl's global state, before any update-check worker can run.
     init_release_requests();
 
