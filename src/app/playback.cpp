@@ -11,7 +11,7 @@
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
 #include "tk/interpreter.hpp"
-#include "utils/tray.hpp"
+#include "tray/tray.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {

@@ -20,8 +20,8 @@
 #include "tk/interpreter.hpp"
 #include "tk/termination_signals.hpp"
 #include "tk/timer_queue.hpp"
-#include "utils/tray.hpp"
-#include "utils/tray_log.hpp"
+#include "tray/tray.hpp"
+#include "tray/tray_log.hpp"
 #include "vlc/libvlc_api.hpp"
 
 #include <tk.h>

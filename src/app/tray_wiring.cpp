@@ -13,8 +13,8 @@
 #include "core/i18n.hpp"
 #include "tk/dispatcher.hpp"
 #include "tk/interpreter.hpp"
-#include "utils/tray.hpp"
-#include "utils/tray_log.hpp"
+#include "tray/tray.hpp"
+#include "tray/tray_log.hpp"
 
 namespace vistrel {
 namespace {

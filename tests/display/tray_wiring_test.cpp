@@ -16,7 +16,7 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "tk/interpreter.hpp"
-#include "utils/tray.hpp"
+#include "tray/tray.hpp"
 
 namespace vistrel {
 namespace {

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "utils/tray_menu.hpp"
-#include "utils/tray_picture.hpp"
+#include "tray/tray_menu.hpp"
+#include "tray/tray_picture.hpp"
 
 namespace vistrel {
 

@@ -1,4 +1,4 @@
-#include "utils/tray.hpp"
+#include "tray/tray.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -8,7 +8,7 @@
 
 #include "platform/desktop_notification.hpp"
 #include "platform/xembed_tray.hpp"
-#include "utils/tray_log.hpp"
+#include "tray/tray_log.hpp"
 
 namespace vistrel {
 
