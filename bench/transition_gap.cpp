@@ -227,8 +227,8 @@ int main(int argc, char** argv) {
     environment.tk = tk;
     // As the program probes it: without the window facility the object
     // takes the Tk-only stacking path, which no X server with SHAPE sees.
-    environment.facilities.windows =
-        vistrel::platform::windows_available(Tk_Display(Tk_MainWindow(tk->raw())));
+    environment.facilities.window_effects =
+        vistrel::platform::window_effects_available(Tk_Display(Tk_MainWindow(tk->raw())));
     environment.scheduler = new vistrel::tk::TimerQueue();
     environment.libvlc = vistrel::vlc::load_libvlc(work).api;
     environment.program_dir = work;

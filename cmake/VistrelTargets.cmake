@@ -80,7 +80,7 @@ target_link_libraries(vistrel_startup_log PUBLIC vistrel_paths)
 
 pkg_check_modules(MAGICKPP REQUIRED IMPORTED_TARGET Magick++)
 # The product icon as pixels, for the logo and the tray picture.
-add_library(vistrel_icon_image STATIC src/utils/icon_image.cpp)
+add_library(vistrel_icon_image STATIC src/core/icon_image.cpp)
 target_include_directories(vistrel_icon_image PUBLIC src)
 target_link_libraries(vistrel_icon_image PRIVATE PkgConfig::MAGICKPP)
 
@@ -96,10 +96,10 @@ target_link_libraries(vistrel_snapshot PRIVATE vistrel_paths PkgConfig::LIBPNG)
 
 # ---- tray icon: its picture, menu, log and loop thread ----
 add_library(vistrel_tray STATIC
-    src/utils/tray.cpp
-    src/utils/tray_log.cpp
-    src/utils/tray_menu.cpp
-    src/utils/tray_picture.cpp)
+    src/tray/tray.cpp
+    src/tray/tray_log.cpp
+    src/tray/tray_menu.cpp
+    src/tray/tray_picture.cpp)
 target_include_directories(vistrel_tray PUBLIC src)
 target_link_libraries(vistrel_tray PUBLIC vistrel_platform vistrel_paths Threads::Threads
     PRIVATE vistrel_icon_image PkgConfig::MAGICKPP)

@@ -20,7 +20,7 @@
 #include "platform/randr_monitor_source.hpp"
 #include "tk/dispatcher.hpp"
 #include "tk/interpreter.hpp"
-#include "utils/tray.hpp"
+#include "tray/tray.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {

@@ -78,10 +78,10 @@ struct AppEnvironment {
 
 class DoruVuvuziduzApp {
   public:
-    static constexpr const char* APP_VERSION = VERSION;  // the class attribute VERSION
-    // _STARTUP_NAME: the name of the start-at-log-in entry. On Windows it
-    // named a value under the registry key _STARTUP_KEY; here the autostart
-    // folder (facilities.hpp) holds the entry instead.
+    // Shown in the control window and the help window.
+    static constexpr const char* APP_VERSION = VERSION;
+    // The program's name in its start-at-log-in entry, the desktop entry in
+    // the XDG autostart folder (platform/autostart_entry.hpp).
     static constexpr const char* STARTUP_NAME = "Vistrel_";
 
     // Builds everything, each step after the ones it needs (app.cpp); throws
@@ -99,9 +99,9 @@ class DoruVuvuziduzApp {
     const std::filesystem::path program_dir;
     const std::string root = ".";  // the Tk root window, which is the wallpaper
     std::unique_ptr<ConfigManager> config_manager;
-    std::filesystem::path templates_dir;  // _templates_dir: program folder + "templates"
-    std::string logo_img;                 // _logo_img: Tk photo name, "" without a logo
-    Palette palette;                      // the class palette, then the saved theme's colours
+    std::filesystem::path templates_dir;  // program folder + "templates"
+    std::string logo_img;                 // Tk photo name, "" without a logo
+    Palette palette;                      // the default colours, then the saved theme's colours
     // Settings mirrors, as stored (their handlers clamp when they write).
     std::int64_t volume = 50;  // percent
     bool is_muted = false;
@@ -122,29 +122,31 @@ class DoruVuvuziduzApp {
     std::unique_ptr<vlc::Player> player;
     std::unique_ptr<PlaylistManager> playlist_manager;
 
-    void resume_last_video();                  // constructor step 17
-    void restore_saved_time(std::int64_t ms);  // _restore_saved_time
+    // The stored folder, video and time, as the last step of construction;
+    // the time is sought by restore_saved_time once the video has started.
+    void resume_last_video();
+    void restore_saved_time(std::int64_t ms);
 
     // ---- wallpaper.cpp: the wallpaper window and its video surface ----
     std::unique_ptr<MonitorManager> monitor_manager;
-    bool has_custom_geometry = false;  // _has_custom_geometry
+    bool has_custom_geometry = false;  // a stored or user-made rectangle, not a monitor's
     std::optional<Rect> normal_geometry;
     std::string video_frame;   // black frame filling the root
     std::string video_canvas;  // black canvas libVLC draws into
 
     void setup_wallpaper_window();
     void create_video_surface();
-    unsigned long get_toplevel_hwnd(const std::string& window = ".");  // the X wrapper window
-    void make_click_through();                                         // _make_click_through
-    void apply_corner_radius();                                        // _apply_corner_radius
-    _XDisplay* display() const;                                        // Tk's X connection
+    unsigned long toplevel_xid(const std::string& window = ".");  // the X wrapper window
+    void make_click_through();
+    void apply_corner_radius();
+    _XDisplay* display() const;  // Tk's X connection
 
     // ---- control_window.cpp: the control window frame ----
     std::string ctrl_win;     // the control window's path
     std::string video_label;  // the label that shows what plays
 
     void create_control_window();
-    void sep(const std::string& parent);                   // _sep: one separator line
+    void sep(const std::string& parent);                   // one separator line
     void build_playback_rows(const std::string& content);  // folder row to corner row
     void build_setting_rows(const std::string& content);   // window row to exit row
     // Row pieces shared by the playback and setting rows, in the palette in
@@ -177,48 +179,50 @@ class DoruVuvuziduzApp {
     std::string monitor_combo;
     std::string language_combo;
     std::string menu_color_indicator;
-    std::string startup_btn;     // _startup_btn
-    std::string esc_toggle_btn;  // _esc_toggle_btn
+    std::string startup_btn;     // the start-at-log-in switch
+    std::string esc_toggle_btn;  // the Esc exit switch
 
-    void toggle_esc_exit();  // _toggle_esc_exit: the Esc switch of the exit row
+    void toggle_esc_exit();  // the Esc switch of the exit row
 
     // ---- panel_color.cpp: the control window's own background colour ----
     void set_menu_color(const std::string& color);
     void pick_menu_color();
-    void apply_menu_color(const std::string& color);  // _apply_menu_color
+    void apply_menu_color(const std::string& color);  // paints the window; stores nothing
 
     // ---- window_modes.cpp: opacity, corners, full screen ----
     void on_opacity_change(const std::string& value);        // the slider's value text
     void on_corner_radius_change(const std::string& value);  // the slider's value text
-    Rect get_current_monitor_bounds();                       // _get_current_monitor_bounds
+    Rect get_current_monitor_bounds();                       // the full-screen rectangle
     void toggle_fullscreen();
-    void remove_click_through();  // _remove_click_through
+    void remove_click_through();
     // The wallpaper's rectangle as Tk reports it, after any pending geometry
     // change has been applied.
     Rect root_rect();
 
     // ---- resize_mode.cpp: moving and resizing the wallpaper ----
     // (is_resize_mode is with the settings mirrors above.)
-    bool was_playing_before_resize = false;  // _was_playing_before_resize
-    double pre_resize_opacity = 0.95;        // _pre_resize_opacity: restored when the mode ends
-    std::string resize_action;  // _resize_action: edge code of the drag, "" between drags
-    int resize_start_x = 0;     // _resize_start_x: pointer at the press, screen pixels
-    int resize_start_y = 0;     // _resize_start_y
-    std::optional<Rect> resize_start_geom;   // _resize_start_geom: the wallpaper at the press
-    int edge_size = 30;                      // _edge_size: width of the edge zones, pixels
-    std::string resize_overlay;              // _resize_overlay: window path or ""
-    std::vector<std::string> border_strips;  // _border_strips: top, bottom, left, right
+    bool was_playing_before_resize = false;  // playback resumes when the mode ends
+    double pre_resize_opacity = 0.95;        // restored when the mode ends
+    std::string resize_action;               // edge code of the drag, "" between drags
+    int resize_start_x = 0;                  // pointer at the press, screen pixels
+    int resize_start_y = 0;
+    std::optional<Rect> resize_start_geom;   // the wallpaper at the press
+    int edge_size = 30;                      // width of the edge zones, pixels
+    std::string resize_overlay;              // window path or ""
+    std::vector<std::string> border_strips;  // top, bottom, left, right
     // The overlay's event commands, made on the first entry and kept.
     std::vector<std::string> resize_commands;
 
     void toggle_resize_mode();
-    void enter_resize_mode();                      // _enter_resize_mode
-    void exit_resize_mode();                       // _exit_resize_mode
-    std::string get_edge(int x_root, int y_root);  // _get_edge: an edge code
-    void resize_cursor(int x_root, int y_root);    // _resize_cursor
-    void resize_press(int x_root, int y_root);     // _resize_press
-    void resize_drag(int x_root, int y_root);      // _resize_drag
-    void resize_release();                         // _resize_release
+    void enter_resize_mode();
+    void exit_resize_mode();
+    std::string get_edge(int x_root, int y_root);  // an edge code
+    // The overlay's pointer events, in screen pixels; the cursor shows the
+    // edge under the pointer.
+    void resize_cursor(int x_root, int y_root);
+    void resize_press(int x_root, int y_root);
+    void resize_drag(int x_root, int y_root);
+    void resize_release();
 
     // ---- playlist_commands.cpp: shuffle, repeat, adding videos, play now, play next ----
     std::string add_menu;            // the add-videos menu, child of ctrl_win; "" until first shown
@@ -229,8 +233,8 @@ class DoruVuvuziduzApp {
     void cycle_repeat_mode();
     std::string repeat_button_text() const;  // the repeat button's text for the current mode
     void add_videos_to_playlist();
-    void add_video_files();   // _add_video_files
-    void add_video_folder();  // _add_video_folder
+    void add_video_files();
+    void add_video_folder();
     void toggle_playlist_panel();
     void play_video_at_index(int index);
     void set_next_video(int index);
@@ -243,29 +247,29 @@ class DoruVuvuziduzApp {
     void take_snapshot();
 
     // ---- autostart.cpp: start at log-in ----
-    bool is_in_startup();           // _is_in_startup
-    void set_startup(bool enable);  // _set_startup
-    void toggle_startup();          // _toggle_startup
+    bool is_in_startup();           // whether the autostart entry exists
+    void set_startup(bool enable);  // writes or removes the entry
+    void toggle_startup();          // the switch's command
 
     // ---- control_placement.cpp: centring, dragging, hide/show ----
-    int drag_x = 0;  // _drag_x: pointer offset inside the title bar at the press
-    int drag_y = 0;  // _drag_y
+    int drag_x = 0;  // pointer offset inside the title bar at the press
+    int drag_y = 0;
 
-    void position_control_window();                            // _position_control_window
-    void start_drag(int x, int y);                             // _start_drag
-    void on_drag(int x, int y);                                // _on_drag
-    bool is_on_screen(int x, int y, int w = 100, int h = 40);  // _is_on_screen
+    void position_control_window();  // centred in the work area
+    void start_drag(int x, int y);
+    void on_drag(int x, int y);
+    bool is_on_screen(int x, int y, int w = 100, int h = 40);  // on any monitor now
     void show_controls();
     void hide_controls();
     void manual_toggle_controls();
     void raise_mini_bar();
 
     // ---- playback.cpp: playback commands, the video label ----
-    std::optional<TimerId> filter_after_id;  // _filter_after_id: pending effects timer
-    Scheduler::Clock::time_point last_video_transition_time{};  // _last_video_transition_time
-    bool eof_filter_disarmed = false;     // _eof_filter_disarmed: cleared by each media change
-    bool eof_transition_pending = false;  // _eof_transition_pending: cleared by each media change
-    bool video_layer_hidden = false;      // _video_layer_hidden: root withdrawn; never stored
+    std::optional<TimerId> filter_after_id;                     // pending effects timer
+    Scheduler::Clock::time_point last_video_transition_time{};  // the last media change
+    bool eof_filter_disarmed = false;                           // cleared by each media change
+    bool eof_transition_pending = false;                        // cleared by each media change
+    bool video_layer_hidden = false;                            // root withdrawn; never stored
 
     void select_folder();
     void load_video_folder(const std::string& folder);
@@ -279,17 +283,17 @@ class DoruVuvuziduzApp {
     void toggle_mute();
     void on_speed_change(const std::string& value);  // the slider's value text
     void on_speed_change(double value);
-    void adjust_speed(double delta);  // _adjust_speed; nothing without the speed slider
+    void adjust_speed(double delta);  // nothing without the speed slider
     void increase_speed();
     void decrease_speed();
-    void disable_adjust_for_eof();  // _disable_adjust_for_eof (effects.cpp)
+    void disable_adjust_for_eof();  // defined in effects.cpp
 
     // ---- watchdog.cpp: the 500 ms tick and the end of a video ----
     int watchdog_ticks = 0;  // monitor_playback runs so far (diagnostics)
 
     void monitor_playback();
-    void begin_eof_transition();   // _begin_eof_transition
-    void finish_eof_transition();  // _finish_eof_transition: nothing when a video started since
+    void begin_eof_transition();
+    void finish_eof_transition();  // nothing when a video started since
     void on_timeline_seek(std::int64_t position_ms);
 
     // ---- effects.cpp: video effects, the effects window, and the end-of-video
@@ -299,7 +303,7 @@ class DoruVuvuziduzApp {
     // application need not see its type.
     std::shared_ptr<ui::EffectsPanelWindow> effects_window;
     std::string effects_toggle;   // the control window's effects button, "" until built
-    bool filters_warned = false;  // _filters_warned: the player lacks float adjust values
+    bool filters_warned = false;  // told once that the player lacks float adjust values
     // The debounce and the cool-down; its pending timer is filter_after_id.
     FilterApplyTimer filter_timer{
         scheduler,
@@ -309,8 +313,8 @@ class DoruVuvuziduzApp {
 
     void create_effects_window();  // made hidden by create_control_window
     Json load_filter_config();     // the stored `filters`, or the defaults when there are none
-    void on_filter_change(const ui::EffectValues& values);  // on_effects_change
-    void apply_video_filters_safe();                        // _apply_video_filters_safe
+    void on_filter_change(const ui::EffectValues& values);  // the effects panel's callback
+    void apply_video_filters_safe();                        // through the debounce and cool-down
     void apply_video_filters();
     void toggle_effects_panel();
 
@@ -329,18 +333,18 @@ class DoruVuvuziduzApp {
     // The mini bar's seek bar and pause button, made with the bar (mini_bar
     // above holds its window).
     std::shared_ptr<ui::TimelineWidget> mini_timeline;
-    std::string mini_pause_btn;  // _mini_pause_btn
-    int mini_drag_x = 0;         // _mini_drag_x: press point inside the bar's inner frame
-    int mini_drag_y = 0;         // _mini_drag_y
+    std::string mini_pause_btn;
+    int mini_drag_x = 0;  // press point inside the bar's inner frame
+    int mini_drag_y = 0;
     // Open settings pop-ups; the closed ones are dropped at the next open
     // (never while one of their own commands runs).
     std::vector<std::shared_ptr<ui::SettingsPopup>> settings_popups;
 
-    void create_mini_bar();              // _create_mini_bar: built withdrawn
-    void mini_start_drag(int x, int y);  // _mini_start_drag
-    void mini_on_drag();                 // _mini_on_drag: also stores the place
-    void minimize_controls();            // _minimize_controls: to the mini bar
-    void expand_controls();              // _expand_controls: back to the control window
+    void create_mini_bar();              // built withdrawn
+    void mini_start_drag(int x, int y);  // a press on the bar's margins
+    void mini_on_drag();                 // also stores the place
+    void minimize_controls();            // to the mini bar
+    void expand_controls();              // back to the control window
     void show_theme_picker();            // opens a settings pop-up
     // Lays the theme in templates/`theme_file` over the palette, stores it and
     // rebuilds the control window; an empty or unreadable file changes nothing.
@@ -365,19 +369,19 @@ class DoruVuvuziduzApp {
     // The listener created last; null until one was created. A rebuild
     // whose start failed keeps the new, unstarted one.
     std::unique_ptr<platform::HotkeyListener> hotkey_listener;
-    ui::HotkeyRecording hotkey_recording;  // _recording_action: one for all help windows
+    ui::HotkeyRecording hotkey_recording;  // one for all help windows
     bool hotkey_overrides_warned = false;  // a bad hotkey_overrides is logged once per run
     // Open help windows (and closed ones until the next show_help).
     std::vector<std::shared_ptr<ui::HelpWindow>> help_windows;
     // Posted hotkey actions hold it weakly: none runs once the object is gone.
     std::shared_ptr<bool> hotkeys_alive = std::make_shared<bool>(true);
 
-    HotkeyBindings load_hotkey_bindings();  // _load_hotkey_bindings, in table order
-    // _hotkey_callback_map: each action id with the command it runs.
+    HotkeyBindings load_hotkey_bindings();  // in table order
+    // Each action id with the command it runs.
     std::vector<std::pair<std::string, std::function<void()>>> hotkey_callback_map();
     void setup_hotkeys();
     void reload_hotkeys();
-    void esc_exit();  // _esc_exit
+    void esc_exit();  // quits while the Esc switch is on
     // Runs a hotkey's action posted from the listener, unless shutdown began
     // or the keys belong to a combination being recorded.
     void run_hotkey_action(const std::function<void()>& action);
@@ -401,7 +405,7 @@ class DoruVuvuziduzApp {
     void show_tray_menu(int x_root, int y_root);
     // From any thread: `method` runs on the Tk thread unless shutdown began.
     void post_to_tk(void (DoruVuvuziduzApp::*method)());
-    void check_for_updates();  // _check_for_updates: returns at once
+    void check_for_updates();  // returns at once
     // On the Tk thread: the box for a check's answer (nullopt: it failed).
     void show_update_result(const std::optional<std::string>& latest);
     // A managed Tk message box over the root; returns the button chosen.

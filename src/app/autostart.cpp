@@ -30,7 +30,7 @@ std::string running_executable() {
 }  // namespace
 
 bool DoruVuvuziduzApp::is_in_startup() {
-    if (!facilities.registry) {
+    if (!facilities.autostart) {
         return false;
     }
     const auto dir = autostart_dir(process_environment());
@@ -38,7 +38,7 @@ bool DoruVuvuziduzApp::is_in_startup() {
 }
 
 void DoruVuvuziduzApp::set_startup(bool enable) {
-    if (!facilities.registry) {
+    if (!facilities.autostart) {
         return;
     }
     try {

@@ -49,9 +49,9 @@ bool is_overflow(std::string_view text) {
     return magnitude > 0;
 }
 
-// A text holding one decimal number, as Python's float() reads it (blanks
-// around it, an optional sign, "inf", "nan"; beyond the doubles it becomes
-// infinity or zero). Independent of the locale.
+// A text holding one decimal number (blanks around it, an optional sign,
+// "inf", "nan"; beyond the doubles it becomes infinity or zero).
+// Independent of the locale.
 std::optional<double> parse_decimal(std::string_view text) {
     const auto first = text.find_first_not_of(BLANKS);
     if (first == std::string_view::npos) {

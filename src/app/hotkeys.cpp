@@ -140,7 +140,7 @@ void DoruVuvuziduzApp::focus_window(const std::string& path) {
     tk.call({"focus", "-force", path});
     // Tk never gives the X focus to a borderless window itself: without it
     // the keys reach the window only while the pointer is over it.
-    if (!facilities.windows) {
+    if (!facilities.window_effects) {
         return;
     }
     try {

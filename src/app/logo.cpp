@@ -6,7 +6,7 @@
 
 #include <Magick++.h>
 
-#include "utils/icon_image.hpp"
+#include "core/icon_image.hpp"
 
 namespace vistrel {
 

@@ -11,7 +11,7 @@
 #include "core/i18n.hpp"
 #include "core/playlist.hpp"
 #include "tk/interpreter.hpp"
-#include "utils/tray.hpp"
+#include "tray/tray.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {
@@ -74,7 +74,7 @@ void DoruVuvuziduzApp::play_current_video() {
         after(800, [this] { apply_video_filters_safe(); });
         update_playlist_ui();
         config_manager->set("current_video_path", *path);
-        if (facilities.windows) {
+        if (facilities.window_effects) {
             after(500, [this] { make_click_through(); });
         }
         refresh_playlist_panel();
@@ -138,7 +138,7 @@ void DoruVuvuziduzApp::toggle_video_layer() {
         tk.call({"wm", "deiconify", root});
         // Also when it was paused before hiding: showing means watching.
         player->play();
-        if (facilities.windows) {
+        if (facilities.window_effects) {
             after(200, [this] { make_click_through(); });
         }
     }

@@ -68,9 +68,9 @@ void DoruVuvuziduzApp::enter_resize_mode() {
 
     const double shown = resize_mode_opacity(opacity);
     tk.call({"wm", "attributes", root, "-alpha", shown});
-    if (facilities.windows) {
+    if (facilities.window_effects) {
         try {
-            platform::set_alpha_byte(display(), get_toplevel_hwnd(root),
+            platform::set_alpha_byte(display(), toplevel_xid(root),
                                      platform::opacity_alpha_byte(shown));
         } catch (const std::exception&) {
             // Tk's own -alpha above still says how the window should show.
@@ -167,7 +167,7 @@ void DoruVuvuziduzApp::exit_resize_mode() {
     geometry["h"] = window.height;
     config_manager->set("window_geometry", std::move(geometry));
 
-    if (facilities.windows) {
+    if (facilities.window_effects) {
         after(100, [this] { make_click_through(); });
     }
     // Only what the mode paused, and only if it is still paused: a video

@@ -6,7 +6,7 @@
 #include "core/config.hpp"
 #include "platform/hotkey_listener.hpp"
 #include "tk/interpreter.hpp"
-#include "utils/tray.hpp"
+#include "tray/tray.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {

@@ -14,7 +14,7 @@
 #include "core/i18n.hpp"
 #include "platform/screen_capture.hpp"
 #include "tk/interpreter.hpp"
-#include "utils/tray.hpp"
+#include "tray/tray.hpp"
 
 namespace vistrel {
 namespace {

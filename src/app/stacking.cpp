@@ -188,7 +188,7 @@ void DoruVuvuziduzApp::restack_windows() {
         }
         const ProgramWindows program = program_windows();
 
-        if (!facilities.windows) {
+        if (!facilities.window_effects) {
             restack_with_tk_alone(std::move(facts), program);
             return;
         }
@@ -197,7 +197,7 @@ void DoruVuvuziduzApp::restack_windows() {
         _XDisplay* const d = display();
         std::map<std::string, platform::WindowId> tops;
         for (const ToplevelFacts& window : facts) {
-            tops[window.path] = get_toplevel_hwnd(window.path);
+            tops[window.path] = toplevel_xid(window.path);
         }
         auto position = [](const std::vector<platform::WindowId>& order, platform::WindowId id) {
             return std::find(order.begin(), order.end(), id) - order.begin();

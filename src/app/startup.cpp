@@ -20,8 +20,8 @@
 #include "tk/interpreter.hpp"
 #include "tk/termination_signals.hpp"
 #include "tk/timer_queue.hpp"
-#include "utils/tray.hpp"
-#include "utils/tray_log.hpp"
+#include "tray/tray.hpp"
+#include "tray/tray_log.hpp"
 #include "vlc/libvlc_api.hpp"
 
 #include <tk.h>
@@ -90,9 +90,10 @@ int run_program(const char* argv0, const StartupOptions& options) {
                                    : "WARNING: XInput2 hotkeys unavailable (hotkeys disabled): " +
                                          hotkeys_problem);
     facilities.imaging = imaging_available();
-    facilities.registry = autostart_dir(process_environment()).has_value();
-    // The tray module loads with the program, whether or not a tray is wanted.
-    load_tray_module(facilities.imaging);
+    facilities.autostart = autostart_dir(process_environment()).has_value();
+    // Whether a tray icon could be made is settled (and logged) at every
+    // start, whether or not a tray is wanted.
+    set_tray_availability(facilities.imaging);
     // libcurl's global state, before any update-check worker can run.
     init_release_requests();
 
@@ -130,9 +131,10 @@ int run_program(const char* argv0, const StartupOptions& options) {
     // Needs a display; the probe writes nothing, so doing it once Tk has
     // its connection changes nothing the user can see.
     try {
-        facilities.windows = platform::windows_available(Tk_Display(Tk_MainWindow(tk->raw())));
+        facilities.window_effects =
+            platform::window_effects_available(Tk_Display(Tk_MainWindow(tk->raw())));
     } catch (...) {
-        facilities.windows = false;
+        facilities.window_effects = false;
     }
 
     auto* timers = new tk::TimerQueue();

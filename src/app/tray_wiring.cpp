@@ -13,9 +13,9 @@
 #include "core/i18n.hpp"
 #include "tk/dispatcher.hpp"
 #include "tk/interpreter.hpp"
-#include "utils/tray.hpp"
-#include "utils/tray_log.hpp"
-#include "utils/tray_menu.hpp"
+#include "tray/tray.hpp"
+#include "tray/tray_log.hpp"
+#include "tray/tray_menu.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {

@@ -70,7 +70,7 @@ void DoruVuvuziduzApp::setup_wallpaper_window() {
     // program's order, dialogs included.
     watch_window_mapping();
 
-    if (facilities.windows) {
+    if (facilities.window_effects) {
         after(200, [this] { make_click_through(); });
         if (corner_radius > 0) {
             after(300, [this] { apply_corner_radius(); });
@@ -90,18 +90,18 @@ void DoruVuvuziduzApp::create_video_surface() {
     player->set_xwindow(static_cast<std::uint32_t>(id));
 }
 
-unsigned long DoruVuvuziduzApp::get_toplevel_hwnd(const std::string& window) {
+unsigned long DoruVuvuziduzApp::toplevel_xid(const std::string& window) {
     const unsigned long id = parse_window_id(tk.call({"winfo", "id", window}).str());
     return platform::toplevel_of(display(), id);
 }
 
 void DoruVuvuziduzApp::make_click_through() {
-    if (!facilities.windows) {
+    if (!facilities.window_effects) {
         return;
     }
     try {
         _XDisplay* const d = display();
-        const unsigned long top = get_toplevel_hwnd(root);
+        const unsigned long top = toplevel_xid(root);
         platform::set_click_through(d, top, true);
         platform::set_alpha_byte(d, top, platform::opacity_alpha_byte(opacity));
     } catch (const std::exception& e) {
@@ -112,11 +112,11 @@ void DoruVuvuziduzApp::make_click_through() {
 }
 
 void DoruVuvuziduzApp::apply_corner_radius() {
-    if (!facilities.windows) {
+    if (!facilities.window_effects) {
         return;
     }
     try {
-        const unsigned long top = get_toplevel_hwnd(root);
+        const unsigned long top = toplevel_xid(root);
         const int width = tk.call({"winfo", "width", root}).as_int();
         const int height = tk.call({"winfo", "height", root}).as_int();
         platform::set_rounded_corners(

@@ -29,7 +29,7 @@ void DoruVuvuziduzApp::on_opacity_change(const std::string& value) {
         tk.call({opacity_label, "configure", "-text", opacity_label_text(opacity)});
     }
     config_manager->set("opacity", opacity);
-    if (facilities.windows) {
+    if (facilities.window_effects) {
         // Re-publishes the alpha byte from `opacity` as it is when the timer
         // fires, and puts the windows back in their stacking order.
         after(100, [this] { make_click_through(); });
@@ -76,7 +76,7 @@ void DoruVuvuziduzApp::toggle_fullscreen() {
         }
     }
     // Full screen is not remembered: window_geometry stays as it was.
-    if (facilities.windows) {
+    if (facilities.window_effects) {
         after(100, [this] { make_click_through(); });
         if (corner_radius > 0) {
             // The corner shape keeps the size it was made for.
@@ -86,12 +86,12 @@ void DoruVuvuziduzApp::toggle_fullscreen() {
 }
 
 void DoruVuvuziduzApp::remove_click_through() {
-    if (!facilities.windows) {
+    if (!facilities.window_effects) {
         return;
     }
     try {
         _XDisplay* const d = display();
-        const unsigned long top = get_toplevel_hwnd(root);
+        const unsigned long top = toplevel_xid(root);
         platform::set_click_through(d, top, false);
         platform::set_alpha_byte(d, top, platform::opacity_alpha_byte(opacity));
     } catch (const std::exception& e) {

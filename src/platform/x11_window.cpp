@@ -61,7 +61,7 @@ int shape_rect_count(Display* display, Window window, int kind, const char* what
 
 }  // namespace
 
-bool windows_available(_XDisplay* display) {
+bool window_effects_available(_XDisplay* display) {
     if (display == nullptr) {
         return false;
     }

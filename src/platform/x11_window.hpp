@@ -36,7 +36,7 @@ using WindowId = unsigned long;  // an X window id
 
 // Whether the display has SHAPE >= 1.1, which click-through and corners
 // need. Asked once; later calls return the first answer. False for null.
-bool windows_available(_XDisplay* display);
+bool window_effects_available(_XDisplay* display);
 
 // The ancestor of `window` that is a child of the root window; `window`
 // itself when it has no such ancestor (it is the root).

@@ -142,7 +142,7 @@ TEST(Startup, AFailureAfterTheWallpaperSetUpLeavesNoTimerOfTheObjectBehind) {
             throw std::runtime_error("no video surface today");
         };
         environment.libvlc = api;
-        environment.facilities.windows = true;
+        environment.facilities.window_effects = true;
         try {
             return std::make_unique<DoruVuvuziduzApp>(std::move(environment));
         } catch (...) {

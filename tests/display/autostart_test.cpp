@@ -123,7 +123,7 @@ TEST_F(StartAtLogin, WithoutTheAutostartFacilityTheSwitchReadsOffAndTouchesNothi
             EXPECT_EQ(look_of(app), off_look(app));
             EXPECT_EQ(TempDir::read(entry_), "someone else's");
         },
-        [](AppEnvironment& environment) { environment.facilities.registry = false; });
+        [](AppEnvironment& environment) { environment.facilities.autostart = false; });
     EXPECT_EQ(status, 0);
 }
 

@@ -59,8 +59,8 @@ class MiniBarAndThemes : public testing::AppHarnessTest {
         // The program's own stacking, so the control window lies above the
         // wallpaper as it does for a user.
         options.prepare = [](AppEnvironment& environment) {
-            environment.facilities.windows =
-                platform::windows_available(Tk_Display(Tk_MainWindow(environment.tk->raw())));
+            environment.facilities.window_effects = platform::window_effects_available(
+                Tk_Display(Tk_MainWindow(environment.tk->raw())));
         };
         // The wallpaper's first click-through (after 200 ms) is behind us.
         options.settle = 400ms;

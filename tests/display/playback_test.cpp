@@ -192,7 +192,7 @@ TEST_F(AppPlayback, HidingTheVideoLayerPausesShowingItPlaysAndPauseToggles) {
 // as focus events, and the control window restacks on focus: the order must
 // come to rest rather than raise again on every pass.
 TEST_F(AppPlayback, WithoutTheWindowFunctionsTheWindowOrderComesToRestUnderThePointer) {
-    ASSERT_FALSE(app->facilities.windows);
+    ASSERT_FALSE(app->facilities.window_effects);
     app->show_controls();
     pump_for(200ms);
     const std::string bound = h->tk->call({"bind", app->ctrl_win, "<FocusIn>"}).str();

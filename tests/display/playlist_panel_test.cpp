@@ -132,7 +132,7 @@ class PlaylistPanelTest : public testing::AppHarnessTest {
     testing::AppHarnessOptions harness_options() const override {
         testing::AppHarnessOptions options;
         options.prepare = [](AppEnvironment& environment) {
-            environment.facilities.windows = true;
+            environment.facilities.window_effects = true;
         };
         return options;
     }

@@ -141,7 +141,7 @@ class ProgramStacking : public testing::AppHarnessTest {
     testing::AppHarnessOptions harness_options() const override {
         testing::AppHarnessOptions options;
         options.prepare = [](AppEnvironment& environment) {
-            environment.facilities.windows = true;
+            environment.facilities.window_effects = true;
         };
         options.settle = 300ms;
         return options;
@@ -169,7 +169,7 @@ class ProgramStacking : public testing::AppHarnessTest {
     bool shows(const std::string& path) {
         return tk->call({"winfo", "exists", path}).as_bool() &&
                tk->call({"winfo", "ismapped", path}).as_bool() &&
-               platform::is_viewable(app->display(), app->get_toplevel_hwnd(path));
+               platform::is_viewable(app->display(), app->toplevel_xid(path));
     }
 
     // The middle of a widget on the screen.
@@ -208,8 +208,7 @@ class ProgramStacking : public testing::AppHarnessTest {
     std::string stacking_of(std::vector<std::string> paths) {
         const std::vector<platform::WindowId> order = platform::root_stacking_order(app->display());
         auto position = [&](const std::string& path) {
-            return std::find(order.begin(), order.end(), app->get_toplevel_hwnd(path)) -
-                   order.begin();
+            return std::find(order.begin(), order.end(), app->toplevel_xid(path)) - order.begin();
         };
         std::stable_sort(paths.begin(), paths.end(),
                          [&](const auto& a, const auto& b) { return position(a) < position(b); });
@@ -235,7 +234,7 @@ TEST_F(ProgramStacking, AClickThroughTheWallpaperReachesTheProgramBelow) {
     const auto position = [&](platform::WindowId id) {
         return std::find(order.begin(), order.end(), id) - order.begin();
     };
-    EXPECT_GT(position(app->get_toplevel_hwnd(app->root)), position(other.top()));
+    EXPECT_GT(position(app->toplevel_xid(app->root)), position(other.top()));
 
     const auto [x, y] = other.centre();
     const Rect wallpaper = app->root_rect();
@@ -578,8 +577,8 @@ TEST_F(ProgramStacking, ANotificationStaysAboveTheWallpaperAcrossVideoChanges) {
     const auto position = [&](platform::WindowId id) {
         return std::find(order.begin(), order.end(), id) - order.begin();
     };
-    EXPECT_GT(position(popup), position(app->get_toplevel_hwnd(app->root)));
-    EXPECT_GT(position(popup), position(app->get_toplevel_hwnd(app->ctrl_win)));
+    EXPECT_GT(position(popup), position(app->toplevel_xid(app->root)));
+    EXPECT_GT(position(popup), position(app->toplevel_xid(app->ctrl_win)));
     EXPECT_TRUE(screen_pixels(d, area) == before) << "the notification is covered";
 }
 

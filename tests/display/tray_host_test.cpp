@@ -19,8 +19,8 @@
 
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
-#include "utils/tray.hpp"
-#include "utils/tray_log.hpp"
+#include "tray/tray.hpp"
+#include "tray/tray_log.hpp"
 
 namespace vistrel {
 namespace {

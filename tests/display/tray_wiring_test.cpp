@@ -20,7 +20,7 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "tk/interpreter.hpp"
-#include "utils/tray.hpp"
+#include "tray/tray.hpp"
 #include "vlc/player.hpp"
 
 namespace vistrel {
@@ -366,7 +366,7 @@ TEST_F(TrayWiring, WithoutTheTrayEverythingElseStillWorks) {
     });
     EXPECT_EQ(status, 0);
     const std::string log = tray_log(program_);
-    // The module still loads; no icon is ever made.
+    // The start-up check still runs and logs; no icon is ever made.
     EXPECT_NE(log.find("tray libraries loaded"), std::string::npos) << log;
     EXPECT_EQ(log.find("icon created"), std::string::npos) << log;
 }

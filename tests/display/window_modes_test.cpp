@@ -119,8 +119,8 @@ class WindowModes : public testing::AppHarnessTest {
             folder.write_settings({{"opacity", 0.95}, {"corner_radius", 0}});
         };
         options.prepare = [](AppEnvironment& environment) {
-            environment.facilities.windows =
-                platform::windows_available(Tk_Display(Tk_MainWindow(environment.tk->raw())));
+            environment.facilities.window_effects = platform::window_effects_available(
+                Tk_Display(Tk_MainWindow(environment.tk->raw())));
         };
         // The wallpaper's first click-through (after 200 ms) is behind us.
         options.settle = 400ms;
@@ -141,9 +141,7 @@ class WindowModes : public testing::AppHarnessTest {
     }
 
     Display* x() const { return app->display(); }
-    unsigned long wrapper(const std::string& window) const {
-        return app->get_toplevel_hwnd(window);
-    }
+    unsigned long wrapper(const std::string& window) const { return app->toplevel_xid(window); }
 
     // Where the X server has a window's wrapper, in screen coordinates.
     Rect x_rect(const std::string& window) const {

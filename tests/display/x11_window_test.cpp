@@ -167,8 +167,8 @@ class X11WindowTest : public ::testing::Test {
 // ---- finding the wrapper ----
 
 TEST_F(X11WindowTest, ToplevelOfIsTheWrapperAroundTkWindowId) {
-    ASSERT_TRUE(windows_available(display()));
-    EXPECT_FALSE(windows_available(nullptr));
+    ASSERT_TRUE(window_effects_available(display()));
+    EXPECT_FALSE(window_effects_available(nullptr));
 
     const WindowId wrapper = make_window(".w", "200x100+50+50");
     const WindowId inner = inner_id(".w");

@@ -13,10 +13,10 @@
 
 #include "app/tray_settings.hpp"
 #include "support/temp_dir.hpp"
-#include "utils/tray.hpp"
-#include "utils/tray_log.hpp"
-#include "utils/tray_menu.hpp"
-#include "utils/tray_picture.hpp"
+#include "tray/tray.hpp"
+#include "tray/tray_log.hpp"
+#include "tray/tray_menu.hpp"
+#include "tray/tray_picture.hpp"
 
 namespace vistrel {
 namespace {

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "utils/tray_menu.hpp"
-#include "utils/tray_picture.hpp"
+#include "tray/tray_menu.hpp"
+#include "tray/tray_picture.hpp"
 
 namespace vistrel {
 
@@ -35,13 +35,13 @@ namespace platform {
 class XEmbedTrayIcon;
 }
 
-// TRAY_AVAILABLE: the tray's X11 layer and its imaging library are usable.
-// Set once by load_tray_module(); false before.
+// Whether a tray icon can be made: the tray's X11 layer and its imaging
+// library are usable. Set once by set_tray_availability(); false before.
 bool tray_available();
 
-// Loading the tray module at program start: sets TRAY_AVAILABLE from
-// whether the imaging library started, and says so in the tray log.
-void load_tray_module(bool imaging_available, const std::string& imaging_failure = {});
+// The check at start-up: sets the flag tray_available() reads from whether
+// the imaging library started, and says so in the tray log.
+void set_tray_availability(bool imaging_available, const std::string& imaging_failure = {});
 
 struct TrayCallbacks {
     std::function<void()> on_show;

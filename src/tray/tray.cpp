@@ -1,4 +1,4 @@
-#include "utils/tray.hpp"
+#include "tray/tray.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -8,7 +8,7 @@
 
 #include "platform/desktop_notification.hpp"
 #include "platform/xembed_tray.hpp"
-#include "utils/tray_log.hpp"
+#include "tray/tray_log.hpp"
 
 namespace vistrel {
 
@@ -20,7 +20,7 @@ bool tray_available() {
     return tray_is_available.load();
 }
 
-void load_tray_module(bool imaging_available, const std::string& imaging_failure) {
+void set_tray_availability(bool imaging_available, const std::string& imaging_failure) {
     tray_is_available.store(imaging_available);
     if (imaging_available) {
         tray_log("tray libraries loaded: Xlib system tray, Magick++ imaging");

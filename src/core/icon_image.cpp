@@ -1,4 +1,4 @@
-#include "utils/icon_image.hpp"
+#include "core/icon_image.hpp"
 
 #include <cstring>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "utils/tray_log.hpp"
+#include "tray/tray_log.hpp"
 
 #include <mutex>
 #include <optional>

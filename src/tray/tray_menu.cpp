@@ -1,4 +1,4 @@
-#include "utils/tray_menu.hpp"
+#include "tray/tray_menu.hpp"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
-#include "utils/tray_picture.hpp"
+#include "tray/tray_picture.hpp"
 
 #include <exception>
 #include <string>
 
-#include "utils/icon_image.hpp"
-#include "utils/tray_log.hpp"
+#include "core/icon_image.hpp"
+#include "tray/tray_log.hpp"
 
 namespace vistrel {
 

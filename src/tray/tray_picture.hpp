@@ -29,7 +29,7 @@ RgbaImage read_tray_picture(const std::filesystem::path& icon_file);
 // #7aa2f7 play triangle through (16, 10), (16, 54) and (52, 32).
 RgbaImage fallback_tray_picture();
 
-// _create_icon_image: vistrel.ico from `assets_folder`, else the fallback
+// The picture from vistrel.ico in `assets_folder`, else the fallback
 // with a line in the tray log giving the reason.
 RgbaImage create_tray_picture(const std::filesystem::path& assets_folder);
 

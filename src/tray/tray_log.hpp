@@ -19,13 +19,13 @@ namespace vistrel {
 // of the executable.
 void set_tray_log_file(std::filesystem::path file);
 
-// _tray_log: appends one line. Never fails.
+// Appends one line. Never fails.
 void tray_log(std::string_view message) noexcept;
 
 // The line tray_log writes for `message` at `when` (local time, no date).
 std::string format_tray_log_line(std::time_t when, std::string_view message);
 
-// _assets_dir: the folder "assets" beside `program_folder`'s executable,
+// The folder "assets" beside `program_folder`'s executable,
 // whether or not it exists.
 std::filesystem::path assets_dir(const std::filesystem::path& program_folder);
 
