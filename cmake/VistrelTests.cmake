@@ -302,3 +302,10 @@ vistrel_display_test(tray_display_tests
 vistrel_display_test(tray_wiring_display_tests WM
     SOURCES tests/display/tray_wiring_test.cpp
     LIBS vistrel_app_test_support vistrel_tray_test_support)
+
+# ---- fonts for every character the program shows ----
+# The program's windows in process, each character checked against the font
+# Tk draws it with (fontconfig's fc-list).
+vistrel_display_test(glyph_font_display_tests
+    SOURCES tests/display/glyph_fonts_test.cpp
+    LIBS vistrel_app_test_support vistrel_utf8)
