@@ -307,3 +307,16 @@ vistrel_display_test(tray_host_display_tests WM
 vistrel_display_test(tray_wiring_display_tests WM
     SOURCES tests/display/tray_wiring_test.cpp
     LIBS vistrel_app_test_support vistrel_tray_test_support)
+
+# ---- fonts for every character the program shows ----
+# The program's windows in process, each character checked against the font
+# Tk draws it with (fontconfig's fc-list).
+vistrel_display_test(glyph_font_display_tests
+    SOURCES tests/display/glyph_fonts_test.cpp
+    LIBS vistrel_app_test_support vistrel_utf8)
+
+# ---- the mini bar on screens of 1080, 1440 and 2160 pixels ----
+# The program's start-up in process, each on a private Xvfb of that size.
+vistrel_display_test(mini_bar_screen_display_tests
+    SOURCES tests/display/mini_bar_screens_test.cpp
+    LIBS vistrel_app_test_support)

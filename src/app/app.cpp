@@ -67,8 +67,8 @@ DoruVuvuziduzApp::DoruVuvuziduzApp(AppEnvironment environment)
 
     // Tk's screen height is the whole X screen (stacked monitors add up);
     // the primary monitor is what the user looks at.
-    const double scale = interface_scale(monitor_manager->get_primary_monitor().height);
-    tk.call({"tk", "scaling", scale});
+    ui_scale = interface_scale(monitor_manager->get_primary_monitor().height);
+    tk.call({"tk", "scaling", ui_scale});
 
     config_manager = std::make_unique<ConfigManager>(program_dir);
     set_language(config_manager->get_string("language", "en"));

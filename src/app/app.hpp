@@ -21,6 +21,7 @@
 
 #include "app/effects_logic.hpp"
 #include "app/facilities.hpp"
+#include "app/mini_bar_logic.hpp"
 #include "app/stacking_logic.hpp"
 #include "app/theme.hpp"
 #include "app/update_check_request.hpp"
@@ -102,6 +103,9 @@ class DoruVuvuziduzApp {
     std::filesystem::path templates_dir;  // program folder + "templates"
     std::string logo_img;                 // Tk photo name, "" without a logo
     Palette palette;                      // the default colours, then the saved theme's colours
+    // Tk's points to pixels (`tk scaling`), chosen at start-up from the
+    // primary monitor's height; the fonts follow it, and so does the mini bar.
+    double ui_scale = 1.0;
     // Settings mirrors, as stored (their handlers clamp when they write).
     std::int64_t volume = 50;  // percent
     bool is_muted = false;
@@ -341,6 +345,7 @@ class DoruVuvuziduzApp {
     std::vector<std::shared_ptr<ui::SettingsPopup>> settings_popups;
 
     void create_mini_bar();              // built withdrawn
+    MiniBarSize mini_bar_size() const;   // at ui_scale
     void mini_start_drag(int x, int y);  // a press on the bar's margins
     void mini_on_drag();                 // also stores the place
     void minimize_controls();            // to the mini bar

@@ -68,7 +68,7 @@ void DoruVuvuziduzApp::show_controls() {
             mx = tk.call({"winfo", "x", mini_bar}).as_int();
             my = tk.call({"winfo", "y", mini_bar}).as_int();
         }
-        if (is_on_screen(mx, my, 100, 36)) {
+        if (is_on_screen(mx, my, 100, mini_bar_size().height)) {
             tk.call({"wm", "deiconify", mini_bar});
         } else {
             tk.call({"wm", "withdraw", mini_bar});

@@ -1,7 +1,8 @@
-// The mini bar: the compact 420 x 36 strip that stands in for the control
-// window (previous, pause, next, snapshot, its own seek bar and expand),
-// the switches to it and back, and dragging it by its margins. Where it
-// opens is chosen in mini_bar_logic.hpp.
+// The mini bar: the compact strip (420 x 36 at 1080 pixels, grown with the
+// interface scale) that stands in for the control window (previous, pause,
+// next, snapshot, its own seek bar and expand), the switches to it and back,
+// and dragging it by its margins. Its size and where it opens are chosen in
+// mini_bar_logic.hpp.
 
 #include <charconv>
 #include <utility>
@@ -45,7 +46,9 @@ void DoruVuvuziduzApp::create_mini_bar() {
     tk.call({"pack", inner, "-fill", "both", "-expand", 1, "-padx", 1, "-pady", 1});
     const std::string row = inner + ".row";
     tk.call({"frame", row, "-background", p.BG});
-    tk.call({"pack", row, "-fill", "x", "-padx", 6, "-pady", 4});
+    // Centred in the height the bar gets beyond the row's own on large
+    // screens.
+    tk.call({"pack", row, "-fill", "x", "-expand", 1, "-padx", 6, "-pady", 4});
 
     const auto button = [&](const std::string& path, const std::string& text,
                             void (DoruVuvuziduzApp::*method)(), const std::string& bg,
@@ -117,6 +120,10 @@ void DoruVuvuziduzApp::create_mini_bar() {
              })});
 }
 
+MiniBarSize DoruVuvuziduzApp::mini_bar_size() const {
+    return vistrel::mini_bar_size(ui_scale);
+}
+
 void DoruVuvuziduzApp::mini_start_drag(int x, int y) {
     mini_drag_x = x;
     mini_drag_y = y;
@@ -150,16 +157,16 @@ void DoruVuvuziduzApp::minimize_controls() {
                                tk.call({"winfo", "y", ctrl_win}).as_int()};
     // Asked afresh: a monitor unplugged since start-up must not count.
     const std::vector<Monitor> monitors = monitor_manager->detect_monitors();
+    const MiniBarSize size = mini_bar_size();
     const MiniBarPlace place =
         choose_mini_bar_place(config_manager->get("mini_bar_position"), control_corner, monitors,
-                              monitor_manager->get_primary_monitor());
+                              monitor_manager->get_primary_monitor(), size);
     if (place.store) {
         config_manager->set("mini_bar_position",
                             Json{{"x", place.corner.x}, {"y", place.corner.y}});
     }
     tk.call({"wm", "geometry", mini_bar,
-             std::to_string(MINI_BAR_WIDTH) + "x" + std::to_string(MINI_BAR_HEIGHT) +
-                 position_text(place.corner.x, place.corner.y)});
+             geometry_text({place.corner.x, place.corner.y, size.width, size.height})});
     if (timeline && mini_timeline) {
         mini_timeline->show_state(timeline->duration(), timeline->position());
     }

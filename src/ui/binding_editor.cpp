@@ -1,5 +1,6 @@
 #include "ui/binding_editor.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -16,6 +17,10 @@ constexpr const char* PRESSED_TEXT = "#1e1e2e";
 constexpr const char* ELLIPSIS = "\u2026";
 constexpr const char* RESET_GLYPH = "\u21ba";
 constexpr int CONFLICT_SHOW_MS = 1600;
+
+tk::Arg key_font() {
+    return Arg::list({FONT, 9, "bold"});
+}
 
 std::string combo_of(const HotkeyBindings& bindings, std::string_view id) {
     for (const auto& [action, combo] : bindings) {
@@ -75,6 +80,18 @@ std::string BindingEditor::command(std::function<void(const std::vector<std::str
 
 void BindingEditor::build(const std::string& frame, const Palette& p) {
     const HotkeyBindings bindings = callbacks_.bindings();
+    // The key column is as wide as the longest text it can show in this
+    // language: every combination it starts with or resets to, the prompt
+    // and the conflict text naming each action.
+    std::vector<std::string> key_texts = {t("press_keys_prompt")};
+    for (const HotkeyAction& action : HOTKEY_ACTIONS) {
+        key_texts.push_back(combo_display(combo_of(bindings, action.id)));
+        key_texts.push_back(combo_display(action.default_combo));
+        key_texts.push_back(t("already_used_by", {{"label", t(action.label_key)}}));
+    }
+    for (const std::string& text : key_texts) {
+        fit_key_column(text);
+    }
     for (std::size_t i = 0; i < HOTKEY_ACTIONS.size(); ++i) {
         const HotkeyAction& action = HOTKEY_ACTIONS[i];
         const std::string row = frame + ".row" + std::to_string(i);
@@ -83,9 +100,8 @@ void BindingEditor::build(const std::string& frame, const Palette& p) {
 
         Row widgets{&action, row + ".keys", row + ".edit", row + ".reset"};
         tk_.call({"label", widgets.key_label, "-text", combo_display(combo_of(bindings, action.id)),
-                  "-background", p.BG_SURFACE, "-foreground", p.ACCENT, "-font",
-                  Arg::list({FONT, 9, "bold"}), "-padx", 10, "-pady", 4, "-anchor", "w", "-width",
-                  20});
+                  "-background", p.BG_SURFACE, "-foreground", p.ACCENT, "-font", key_font(),
+                  "-padx", 10, "-pady", 4, "-anchor", "w", "-width", key_column_chars_});
         tk_.call({"pack", widgets.key_label, "-side", "left", "-padx", Arg::list({0, 10})});
 
         const std::string name = row + ".name";
@@ -105,8 +121,8 @@ void BindingEditor::build(const std::string& frame, const Palette& p) {
                              const Row& target = rows_.at(i);
                              callbacks_.reset(target.action->id);
                              // Only the text: a recording in this row goes on.
-                             tk_.call({target.key_label, "configure", "-text",
-                                       combo_display(target.action->default_combo)});
+                             set_key_text(target.key_label,
+                                          combo_display(target.action->default_combo));
                          }),
                          {p.BG_SURFACE, p.FG_DIM, p.BG_LIGHT, "white", 6, 2, Arg::list({FONT, 8})},
                          {"-takefocus", 0});
@@ -130,6 +146,32 @@ void BindingEditor::build(const std::string& frame, const Palette& p) {
     tk_.call({"label", hint, "-text", t("shortcut_hint"), "-background", p.BG, "-foreground",
               p.FG_DIM, "-font", Arg::list({FONT, 8, "italic"})});
     tk_.call({"pack", hint, "-pady", Arg::list({2, 2})});
+}
+
+void BindingEditor::fit_key_column(const std::string& text) {
+    const int text_width =
+        tk_.call({"font", "measure", key_font(), "-displayof", window_, text}).as_int();
+    const int char_width =
+        std::max(1, tk_.call({"font", "measure", key_font(), "-displayof", window_, "0"}).as_int());
+    const int chars = (text_width + char_width - 1) / char_width;
+    if (chars <= key_column_chars_) {
+        return;
+    }
+    // Every row alike, so the action names stay in one column.
+    key_column_chars_ = chars;
+    for (const Row& row : rows_) {
+        tk_.call({row.key_label, "configure", "-width", key_column_chars_});
+    }
+}
+
+void BindingEditor::set_key_text(const std::string& label, const std::string& text,
+                                 std::optional<std::string> colour) {
+    fit_key_column(text);
+    if (colour) {
+        tk_.call({label, "configure", "-text", text, "-foreground", *colour});
+    } else {
+        tk_.call({label, "configure", "-text", text});
+    }
 }
 
 void BindingEditor::start_recording(std::size_t row) {
@@ -172,16 +214,14 @@ void BindingEditor::on_key(const std::string& keysym, unsigned state) {
     }
     end_recording(true);
     callbacks_.save(row.action->id, *combo);
-    tk_.call({row.key_label, "configure", "-text", combo_display(*combo), "-foreground",
-              palette_.ACCENT});
+    set_key_text(row.key_label, combo_display(*combo), palette_.ACCENT);
     tk_.call({row.edit_button, "configure", "-text", t("edit_btn")});
 }
 
 void BindingEditor::show_conflict(const Row& row, const std::string& conflict_id,
                                   const std::string& own_combo) {
-    tk_.call({row.key_label, "configure", "-text",
-              t("already_used_by", {{"label", t(label_key_of(conflict_id))}}), "-foreground",
-              palette_.RED});
+    set_key_text(row.key_label, t("already_used_by", {{"label", t(label_key_of(conflict_id))}}),
+                 palette_.RED);
     tk_.call({row.edit_button, "configure", "-text", t("edit_btn")});
     const std::string label = row.key_label;
     const std::string restore = command([this, label, own_combo](const std::vector<std::string>&) {
@@ -191,8 +231,7 @@ void BindingEditor::show_conflict(const Row& row, const std::string& conflict_id
             return;
         }
         if (tk_.call({"winfo", "exists", label}).as_bool()) {
-            tk_.call({label, "configure", "-text", combo_display(own_combo), "-foreground",
-                      palette_.ACCENT});
+            set_key_text(label, combo_display(own_combo), palette_.ACCENT);
         }
     });
     pending_afters_.push_back(tk_.call({"after", CONFLICT_SHOW_MS, restore}).str());

@@ -95,6 +95,13 @@ class BindingEditor {
     };
 
     void build(const std::string& frame, const Palette& palette);
+    // Widens the key column of every row, when needed, so that `text` shows
+    // whole in it; it never narrows.
+    void fit_key_column(const std::string& text);
+    // Shows `text` in a row's key label (in `colour`, when given), the
+    // column widened first.
+    void set_key_text(const std::string& label, const std::string& text,
+                      std::optional<std::string> colour = std::nullopt);
     void end_recording(bool by_key);
     void show_conflict(const Row& row, const std::string& conflict_id,
                        const std::string& own_combo);
@@ -106,6 +113,9 @@ class BindingEditor {
     HotkeyRecording& recording_;
     BindingEditorCallbacks callbacks_;
     std::vector<Row> rows_;
+    // The key labels' -width, in widths of their font's digit 0 (as Tk
+    // counts it): 20, or more where a text of the language needs it.
+    int key_column_chars_ = 20;
     std::string reset_all_button_;
     std::optional<std::size_t> recording_row_;
     std::string remembered_text_;  // the recording row's text before it started

@@ -19,7 +19,25 @@ namespace {
 using testing::TempDir;
 namespace fs = std::filesystem;
 
-// ---- where the mini bar opens ----
+// ---- the mini bar's size and where it opens ----
+
+// The bar grows with the fonts on screens taller than 1080 pixels; on
+// smaller ones the fonts shrink and the bar keeps its size.
+TEST(MiniBarSize, FollowsTheInterfaceScaleUpwards) {
+    const struct {
+        double scale;
+        MiniBarSize expected;
+    } cases[] = {
+        {0.75, {420, 36}},
+        {1.0, {420, 36}},
+        {interface_scale(1440), {560, 48}},
+        {interface_scale(1600), {622, 53}},
+        {interface_scale(2160), {756, 65}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mini_bar_size(c.scale), c.expected) << c.scale;
+    }
+}
 
 TEST(MiniBarPlace, StoredPlaceControlWindowCornerOrFallback) {
     const Monitor primary{0, 0, 0, 1920, 1080, true};
@@ -85,7 +103,8 @@ TEST(MiniBarPlace, StoredPlaceControlWindowCornerOrFallback) {
     };
     for (const auto& c : cases) {
         const Monitor& primary_of = c.monitors.empty() ? primary : c.monitors.back();
-        EXPECT_EQ(choose_mini_bar_place(c.stored, c.control, c.monitors, primary_of), c.expected)
+        EXPECT_EQ(choose_mini_bar_place(c.stored, c.control, c.monitors, primary_of, MiniBarSize{}),
+                  c.expected)
             << c.what;
     }
 }
@@ -93,8 +112,47 @@ TEST(MiniBarPlace, StoredPlaceControlWindowCornerOrFallback) {
 TEST(MiniBarPlace, FallbackFollowsThePrimaryMonitor) {
     const std::vector<Monitor> monitors = {{0, 0, 0, 1920, 1080, false},
                                            {1, 1920, 200, 2560, 1440, true}};
-    EXPECT_EQ(choose_mini_bar_place(Json{{"x", -5000}, {"y", 0}}, {0, 0}, monitors, monitors[1]),
+    EXPECT_EQ(choose_mini_bar_place(Json{{"x", -5000}, {"y", 0}}, {0, 0}, monitors, monitors[1],
+                                    MiniBarSize{}),
               (MiniBarPlace{{1960, 240}, true}));
+}
+
+// A larger bar shows on a monitor from places where the 420 x 36 one would
+// not: its whole rectangle counts, as at 1080 pixels.
+TEST(MiniBarPlace, TheOnScreenTestsUseTheBarsSize) {
+    const Monitor primary{0, 0, 0, 3840, 2160, true};
+    const std::vector<Monitor> one = {primary};
+    const MiniBarSize large = mini_bar_size(interface_scale(2160));
+    const Point ctrl{700, 300};
+    const struct {
+        const char* what;
+        Json stored;
+        Point control;
+        MiniBarPlace expected;
+    } cases[] = {
+        {"stored, overlaps by one pixel at the left",
+         {{"x", -755}, {"y", 10}},
+         ctrl,
+         {{-755, 10}, false}},
+        {"stored, overlaps by one pixel at the top",
+         {{"x", 10}, {"y", -64}},
+         ctrl,
+         {{10, -64}, false}},
+        {"stored, only touches the left edge", {{"x", -756}, {"y", 10}}, ctrl, {{40, 40}, true}},
+        {"stored, only touches the top edge", {{"x", 10}, {"y", -65}}, ctrl, {{40, 40}, true}},
+        {"none, corner above the monitor by less than the bar's height",
+         nullptr,
+         {10, -64},
+         {{10, -64}, false}},
+        {"none, corner above the monitor by the bar's height",
+         nullptr,
+         {10, -65},
+         {{40, 40}, false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(choose_mini_bar_place(c.stored, c.control, one, primary, large), c.expected)
+            << c.what;
+    }
 }
 
 // ---- listing the theme files ----
