@@ -43,6 +43,11 @@ ScreenRect monitor_holding(const std::vector<Monitor>& monitors, int x, int y,
     return screen;
 }
 
+bool paused_or_ended(vlc::PlayerState state) {
+    return state == vlc::PlayerState::Paused || state == vlc::PlayerState::Stopped ||
+           state == vlc::PlayerState::Ended;
+}
+
 constexpr TrayAction MENU_ACTIONS[] = {
     TrayAction::show,         TrayAction::hide,         TrayAction::pause,
     TrayAction::next,         TrayAction::toggle_video, TrayAction::reset_position,
@@ -106,8 +111,9 @@ void DoruVuvuziduzApp::show_tray_menu(int x_root, int y_root) {
         }
     }
     // The pause text follows the player itself, whatever paused or resumed
-    // it (a button, a hotkey, hiding the video layer, the next video).
-    tray_icon->update_pause_state(player && player->state() == vlc::PlayerState::Paused);
+    // it (a button, a hotkey, hiding the video layer, the next video, the
+    // end of the last one): "Play" whenever choosing the item would play.
+    tray_icon->update_pause_state(player && paused_or_ended(player->state()));
     // Built anew each time from the icon's flags, so the pause and video
     // texts are always those of the moment; the old menu goes first.
     tray_menu = ".tray_menu";

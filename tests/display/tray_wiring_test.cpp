@@ -15,6 +15,7 @@
 
 #include "app/app.hpp"
 #include "core/i18n.hpp"
+#include "core/playlist.hpp"
 #include "support/app_steps.hpp"
 #include "support/fake_tray_manager.hpp"
 #include "support/process.hpp"
@@ -192,6 +193,15 @@ TEST_F(TrayWiring, PauseItemSaysPlayExactlyWhilePlaybackIsPaused) {
     then({{"the video layer shown", [](DoruVuvuziduzApp& app) { app.toggle_video_layer(); },
            [](DoruVuvuziduzApp& app) { return app.player->is_playing(); }}});
     then(pause_item_says("video layer shown", "tray_pause", cx, cy));
+    // The last video of the playlist ends: nothing plays, so the item offers
+    // to play it again.
+    then({{"the last video plays to its end",
+           [](DoruVuvuziduzApp& app) {
+               app.playlist_manager->set_repeat_mode(RepeatMode::NONE);
+               app.player->set_time_ms(app.player->length_ms() - 300);
+           },
+           [](DoruVuvuziduzApp& app) { return app.player->state() == vlc::PlayerState::Ended; }}});
+    then(pause_item_says("the last video ended", "tray_play", cx, cy));
     then({{"all steps ran", [&](DoruVuvuziduzApp&) { finished = true; }}});
     const int status =
         run_steps(steps, {.last_seen = [this] { return "tray log: " + tray_log(program_); }});
