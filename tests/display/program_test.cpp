@@ -107,6 +107,13 @@ class Program : public ::testing::Test {
         return folder_.add_video(name, testing::ClipKind::SixSecond);
     }
     void write_settings(const Json& values) { folder_.write_settings(values); }
+    // Stops the program and starts over with only `values` stored and no log.
+    void start_over_with(const Json& values) {
+        folder_.stop();
+        fs::remove_all(folder_.path() / "config");
+        fs::remove(log_file());
+        write_settings(values);
+    }
     Json settings() const { return folder_.settings(); }
 
     void start() { ASSERT_TRUE(folder_.start().started()); }
@@ -364,12 +371,9 @@ TEST_F(Program, LogOutSignalsEndTheRunAsTheCloseButtonDoesAndSaveThePosition) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        folder_.stop();
-        fs::remove_all(folder_.path() / "config");
-        fs::remove(log_file());
-        write_settings({{"video_folder", videos_.string()},
-                        {"current_video_path", a.string()},
-                        {"current_video_time", 0}});
+        start_over_with({{"video_folder", videos_.string()},
+                         {"current_video_path", a.string()},
+                         {"current_video_time", 0}});
         start();
         ASSERT_NE(wait_until_running(), 0u);
         ASSERT_TRUE(wait_until_video_plays());
@@ -405,12 +409,9 @@ TEST_F(Program, LosingTheXServerSavesThePositionBeforeTheProcessEnds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        folder_.stop();
-        fs::remove_all(folder_.path() / "config");
-        fs::remove(log_file());
-        write_settings({{"video_folder", videos_.string()},
-                        {"current_video_path", a.string()},
-                        {"current_video_time", c.stored_time}});
+        start_over_with({{"video_folder", videos_.string()},
+                         {"current_video_path", a.string()},
+                         {"current_video_time", c.stored_time}});
         // A server of the test's own, which it can take away.
         std::optional<testing::PrivateXvfb> server;
         server.emplace("1280x720x24");
