@@ -47,8 +47,7 @@ void DoruVuvuziduzApp::take_snapshot() {
         // Saved. Only a tray icon tells the user so, whatever the
         // notification setting says; without one nothing is shown.
         if (tray_icon) {
-            tray_icon->show_notification(t("tray_snapshot_saved_title"),
-                                         file.filename().string());
+            tray_icon->show_notification(t("tray_snapshot_saved_title"), file.filename().string());
         }
         return;
     } catch (const std::exception& e) {
