@@ -33,8 +33,7 @@ std::string error_type(const std::exception& e) {
 
 // The monitor holding the point; the whole screen when none does (or none
 // was detected).
-ScreenRect monitor_holding(const std::vector<Monitor>& monitors, int x, int y,
-                           const ScreenRect& screen) {
+Rect monitor_holding(const std::vector<Monitor>& monitors, int x, int y, const Rect& screen) {
     for (const Monitor& m : monitors) {
         if (x >= m.x && x - m.x < m.width && y >= m.y && y - m.y < m.height) {
             return {m.x, m.y, m.width, m.height};
@@ -139,8 +138,8 @@ void DoruVuvuziduzApp::show_tray_menu(int x_root, int y_root) {
     // next right click would choose it). Its size is known once Tk has laid
     // it out, at idle time.
     tk.call({"update", "idletasks"});
-    const ScreenRect screen{0, 0, tk.call({"winfo", "screenwidth", tray_menu}).as_int(),
-                            tk.call({"winfo", "screenheight", tray_menu}).as_int()};
+    const Rect screen{0, 0, tk.call({"winfo", "screenwidth", tray_menu}).as_int(),
+                      tk.call({"winfo", "screenheight", tray_menu}).as_int()};
     const ScreenPoint at = tray_menu_position(
         {x_root, y_root}, tk.call({"winfo", "reqwidth", tray_menu}).as_int(),
         tk.call({"winfo", "reqheight", tray_menu}).as_int(),

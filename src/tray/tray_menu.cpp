@@ -43,8 +43,7 @@ long long beside(long long pointer, long long size, long long low, long long hig
 
 }  // namespace
 
-ScreenPoint tray_menu_position(ScreenPoint pointer, int width, int height,
-                               const ScreenRect& monitor) {
+ScreenPoint tray_menu_position(ScreenPoint pointer, int width, int height, const Rect& monitor) {
     // In 64 bits: no sum of these ints can overflow.
     const long long x = beside(pointer.x, std::max(width, 0), monitor.x,
                                static_cast<long long>(monitor.x) + monitor.width);

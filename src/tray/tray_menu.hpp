@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/monitor.hpp"
+
 namespace vistrel {
 
 // The eight commands of the tray menu.
@@ -23,14 +25,7 @@ struct TrayMenuEntry {
 // video | reset position | check for updates | quit.
 std::vector<TrayMenuEntry> tray_menu_entries(bool is_paused, bool is_video_hidden);
 
-// A rectangle of the screen, in pixels.
-struct ScreenRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
+// A point of the screen, in pixels.
 struct ScreenPoint {
     int x = 0;
     int y = 0;
@@ -46,7 +41,6 @@ struct ScreenPoint {
 // A menu larger than the room on both sides of the pointer takes the side
 // with more room and is shifted back into the monitor; one larger than the
 // monitor starts at the monitor's left or top edge.
-ScreenPoint tray_menu_position(ScreenPoint pointer, int width, int height,
-                               const ScreenRect& monitor);
+ScreenPoint tray_menu_position(ScreenPoint pointer, int width, int height, const Rect& monitor);
 
 }  // namespace vistrel

@@ -151,9 +151,11 @@ void BindingEditor::build(const std::string& frame, const Palette& p) {
 void BindingEditor::fit_key_column(const std::string& text) {
     const int text_width =
         tk_.call({"font", "measure", key_font(), "-displayof", window_, text}).as_int();
-    const int char_width =
-        std::max(1, tk_.call({"font", "measure", key_font(), "-displayof", window_, "0"}).as_int());
-    const int chars = (text_width + char_width - 1) / char_width;
+    if (key_char_width_ == 0) {
+        key_char_width_ = std::max(
+            1, tk_.call({"font", "measure", key_font(), "-displayof", window_, "0"}).as_int());
+    }
+    const int chars = (text_width + key_char_width_ - 1) / key_char_width_;
     if (chars <= key_column_chars_) {
         return;
     }

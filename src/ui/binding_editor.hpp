@@ -116,6 +116,7 @@ class BindingEditor {
     // The key labels' -width, in widths of their font's digit 0 (as Tk
     // counts it): 20, or more where a text of the language needs it.
     int key_column_chars_ = 20;
+    int key_char_width_ = 0;  // pixels of that digit, measured once
     std::string reset_all_button_;
     std::optional<std::size_t> recording_row_;
     std::string remembered_text_;  // the recording row's text before it started

@@ -53,13 +53,13 @@ TEST(TrayMenu, FlagsChooseThePauseAndVideoTexts) {
 }
 
 TEST(TrayMenu, OpensBesideThePointerInsideItsMonitor) {
-    const ScreenRect full_hd{0, 0, 1920, 1080};
-    const ScreenRect right_of_it{1920, 0, 1280, 1024};
+    const Rect full_hd{0, 0, 1920, 1080};
+    const Rect right_of_it{1920, 0, 1280, 1024};
     const struct {
         const char* where;
         ScreenPoint pointer;
         int width, height;
-        ScreenRect monitor;
+        Rect monitor;
         ScreenPoint expected;
     } cases[] = {
         {"middle: right of and below", {960, 540}, 200, 300, full_hd, {961, 541}},
