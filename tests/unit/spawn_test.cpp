@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -119,7 +120,7 @@ std::string status_field(const std::string& status, const std::string& name) {
 }
 
 // A child of this process that already runs /bin/sleep; 0 when none.
-pid_t sleeping_child() {
+pid_t sleep_child() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string stat = TempDir::read(entry.path() / "stat");
         const auto close = stat.rfind(')');
@@ -137,6 +138,17 @@ pid_t sleeping_child() {
     return 0;
 }
 
+// Whether process `pid` waits inside a sleep call. Until then the program is
+// still starting: the dynamic loader and the locale set-up briefly hold
+// descriptors of their own, so only then does it hold just what it was
+// started with. The first field of /proc/<pid>/syscall is the number of the
+// call it is blocked in ("running" while it runs).
+bool waits_in_sleep(pid_t pid) {
+    std::istringstream call(TempDir::read("/proc/" + std::to_string(pid) + "/syscall"));
+    long number = -1;
+    return (call >> number) && (number == SYS_clock_nanosleep || number == SYS_nanosleep);
+}
+
 TEST(SpawnDetached, TheChildIsOnItsOwnWithDefaultSignalsAndOnlyTheStandardDescriptors) {
     ProgramLikeParent parent;
     ASSERT_TRUE(parent.has_open_pipe());
@@ -152,13 +164,22 @@ TEST(SpawnDetached, TheChildIsOnItsOwnWithDefaultSignalsAndOnlyTheStandardDescri
     // clear its own signal mask.)
     ASSERT_EQ(spawn_detached({"/bin/sleep", "30"}), 0);
     pid_t pid = 0;
-    for (int i = 0; i < 200 && pid == 0; ++i) {
-        pid = sleeping_child();
+    bool asleep = false;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!asleep && std::chrono::steady_clock::now() < give_up) {
         if (pid == 0) {
+            pid = sleep_child();
+        }
+        asleep = pid != 0 && waits_in_sleep(pid);
+        if (!asleep) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    ASSERT_NE(pid, 0);
+    ASSERT_NE(pid, 0) << "no child runs /bin/sleep";
+    if (!asleep) {
+        ::kill(pid, SIGKILL);
+        FAIL() << "the child never reached its sleep";
+    }
     const std::filesystem::path proc = "/proc/" + std::to_string(pid);
 
     // Process group and session: the fifth and sixth fields of stat.
