@@ -78,7 +78,7 @@ class AdjustFilter {
 void apply_effects(const Json& filters, AdjustFilter& filter);
 
 // The pending apply of the effects. The timer's id lives in `after_id` (the
-// application's `_filter_after_id`), so that a media change can cancel it;
+// application's `filter_after_id`), so that a media change can cancel it;
 // at most one timer is kept there, that of the debounce or of the cool-down.
 class FilterApplyTimer {
   public:
