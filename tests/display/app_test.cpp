@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,7 +26,8 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // Dismisses every start-up box it sees, `dwell` after it shows, and counts
-// them.
+// them. A box counts once however often it is seen: one that shows before
+// it takes keys (Tk binds them a moment after mapping it) gets Return again.
 class BoxDismisser {
   public:
     explicit BoxDismisser(std::chrono::milliseconds dwell = 0ms)
@@ -45,13 +47,17 @@ class BoxDismisser {
 
   private:
     void run(std::chrono::milliseconds dwell) {
+        std::set<std::string> seen;
         while (!done_) {
-            const auto found =
-                testing::run_tool_output({"xdotool", "search", "--name", "^Startup Error$"});
+            // Only a box on the screen can take the focus.
+            const auto found = testing::run_tool_output(
+                {"xdotool", "search", "--onlyvisible", "--name", "^Startup Error$"});
             if (found.status == 0 && !found.output.empty()) {
                 const std::string id = found.output.substr(0, found.output.find('\n'));
-                ++boxes_;
-                std::this_thread::sleep_for(dwell);
+                if (seen.insert(id).second) {
+                    ++boxes_;
+                    std::this_thread::sleep_for(dwell);
+                }
                 testing::run_tool({"xdotool", "windowfocus", "--sync", id});
                 testing::run_tool({"xdotool", "key", "Return"});
                 std::this_thread::sleep_for(500ms);

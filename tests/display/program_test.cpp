@@ -6,6 +6,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "support/test_clips.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace vistrel {
 namespace {
@@ -67,12 +69,6 @@ Shape shape_of(unsigned long window) {
     return shape;
 }
 
-std::string screenshot(const fs::path& dir) {
-    const fs::path file = dir / "shot.png";
-    EXPECT_EQ(run_tool({"import", "-window", "root", file.string()}), 0);
-    return file.string();
-}
-
 // The colour of one pixel as "#rrggbb".
 std::string pixel(const std::string& png, int x, int y) {
     const auto result = run_tool_output({"convert", png, "-crop",
@@ -85,13 +81,76 @@ std::string pixel(const std::string& png, int x, int y) {
     return text;
 }
 
-// Mean brightness 0..1 of a region.
-double mean_brightness(const std::string& png, int x, int y, int w, int h) {
-    const auto result = run_tool_output({"convert", png, "-crop",
-                                         std::to_string(w) + "x" + std::to_string(h) + "+" +
-                                             std::to_string(x) + "+" + std::to_string(y),
-                                         "-format", "%[fx:mean]", "info:"});
-    return std::stod(result.output);
+// Mean brightness 0..1 of a region of the screen of `display_name` (""
+// for $DISPLAY), read straight from the server; -1 when it cannot be read.
+// Cheap enough to poll often, so a wait ends soon after the pixels change.
+double mean_brightness(const std::string& display_name, int x, int y, int w, int h) {
+    Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+    if (display == nullptr) {
+        return -1;
+    }
+    double mean = -1;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        const auto channel = [](unsigned long pixel, unsigned long mask) {
+            int shift = 0;
+            while (mask != 0 && ((mask >> shift) & 1) == 0) {
+                ++shift;
+            }
+            return mask == 0 ? 0.0
+                             : static_cast<double>((pixel & mask) >> shift) /
+                                   static_cast<double>(mask >> shift);
+        };
+        double sum = 0;
+        for (int row = 0; row < h; ++row) {
+            for (int column = 0; column < w; ++column) {
+                const unsigned long p = XGetPixel(image, column, row);
+                sum += channel(p, image->red_mask) + channel(p, image->green_mask) +
+                       channel(p, image->blue_mask);
+            }
+        }
+        mean = sum / (3.0 * w * h);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return mean;
+}
+
+// What the six-second test clip, fitted into a wallpaper that covers the
+// screen of `display_name` ("" for $DISPLAY), shows on its seconds counter:
+// a seven-segment digit at the right of ffmpeg's test pattern. Of the digits
+// 0 to 5, 2 has both the middle and the lower left segment lit, 3, 4 and 5
+// the middle one only, 0 and 1 not the middle one.
+enum class ClipSecond { unreadable, zero_or_one, two, three_to_five };
+
+ClipSecond clip_second_shown(const std::string& display_name = "") {
+    Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+    if (display == nullptr) {
+        return ClipSecond::unreadable;
+    }
+    const double width = DisplayWidth(display, DefaultScreen(display));
+    const double height = DisplayHeight(display, DefaultScreen(display));
+    XCloseDisplay(display);
+    const double scale = std::min(width / 320, height / 240);
+    const double left = (width - 320 * scale) / 2;
+    const double top = (height - 240 * scale) / 2;
+    // Rectangles in the clip's 320 x 240 pixels.
+    const auto lit = [&](double x, double y, double w, double h) {
+        const double mean = mean_brightness(
+            display_name, static_cast<int>(left + x * scale), static_cast<int>(top + y * scale),
+            std::max(1, static_cast<int>(w * scale)), std::max(1, static_cast<int>(h * scale)));
+        return mean < 0 ? std::optional<bool>() : std::optional<bool>(mean > 0.35);
+    };
+    const auto middle = lit(264, 119.8, 12, 1);
+    const auto lower_left = lit(257, 127, 2, 11);
+    if (!middle || !lower_left) {
+        return ClipSecond::unreadable;
+    }
+    if (!*middle) {
+        return ClipSecond::zero_or_one;
+    }
+    return *lower_left ? ClipSecond::two : ClipSecond::three_to_five;
 }
 
 class Program : public ::testing::Test {
@@ -119,33 +178,92 @@ class Program : public ::testing::Test {
     void start() { ASSERT_TRUE(folder_.start().started()); }
     bool log_has(const std::string& message) const { return folder_.log_has(message); }
 
-    // Waits until the constructor is through and the deferred window steps
-    // (200 ms click-through, 300 ms corners, 500 ms after a video start) ran.
+    // Waits until the constructor is through, the wallpaper window stands
+    // and its deferred click-through step (200 ms after the set-up) has run:
+    // its input shape is then empty. A loaded machine runs that timer late,
+    // so the test waits for its effect rather than for a time.
     unsigned long wait_until_running() {
-        EXPECT_TRUE(poll_until(15s, [&] { return log_has("media player created"); }));
+        EXPECT_TRUE(poll_until(20s, [&] { return log_has("media player created"); }));
         std::vector<unsigned long> ids;
-        EXPECT_TRUE(poll_until(10s, [&] {
+        EXPECT_TRUE(poll_until(20s, [&] {
             ids = find_windows({"--classname", "^vistrel$"});
             return !ids.empty();
         }));
-        std::this_thread::sleep_for(900ms);
-        return ids.empty() ? 0 : ids.back();
+        if (ids.empty()) {
+            return 0;
+        }
+        const unsigned long wallpaper = ids.back();
+        EXPECT_TRUE(poll_until(20s, [&] { return shape_of(wallpaper).input == 0; }))
+            << "the wallpaper never became click-through";
+        return wallpaper;
+    }
+
+    // Waits until video pixels show in the wallpaper at the screen's top
+    // left, away from the centred control window.
+    bool wait_until_video_shows() {
+        return poll_until(20s, [&] { return mean_brightness("", 0, 0, 600, 400) > 0.1; });
+    }
+
+    // Waits until the resume's seek to 3 s (800 ms after the video starts)
+    // has landed: the picture shows second 3 or later. Playing there from
+    // the start instead would show second 2 for a whole second on the way
+    // (seen twice running: one reading may mix two pictures). The player
+    // reports its position in steps, a little behind the picture, so it
+    // plays on half a second.
+    bool wait_until_resumed_at_3s() {
+        if (!wait_until_video_shows()) {
+            return false;
+        }
+        int twos_running = 0;
+        bool played_through_2 = false;
+        const bool at_3s = poll_until(20s, [&] {
+            const ClipSecond shown = clip_second_shown();
+            twos_running = shown == ClipSecond::two ? twos_running + 1 : 0;
+            played_through_2 = played_through_2 || twos_running >= 2;
+            return shown == ClipSecond::three_to_five;
+        });
+        EXPECT_FALSE(played_through_2) << "the video played from its start to the saved time";
+        std::this_thread::sleep_for(500ms);
+        return at_3s;
     }
 
     // Waits until video pixels show on `display` (default: $DISPLAY, whose
-    // screen is `screen_width` wide), then lets it play on a little, so the
-    // player has a position past 0. It looks at a strip at the top middle:
-    // above the centred control window and inside a pillarboxed picture.
+    // screen is `screen_width` wide), then lets it play on a second, so the
+    // player has a position past 0 (libVLC reports the position in steps,
+    // the first one a while after the first picture). It looks at a strip
+    // at the top middle: above the centred control window and inside a
+    // pillarboxed picture.
     bool wait_until_video_plays(const std::string& display = "", int screen_width = 1920) {
-        const auto env = display.empty() ? testing::current_environment()
-                                         : testing::environment_with("DISPLAY", display);
-        const fs::path shot = folder_.path() / "playing.png";
-        const bool plays = poll_until(15s, [&] {
-            return run_tool({"import", "-window", "root", shot.string()}, 10s, env) == 0 &&
-                   mean_brightness(shot.string(), screen_width / 2 - 200, 0, 400, 20) > 0.1;
+        const bool plays = poll_until(20s, [&] {
+            return mean_brightness(display, screen_width / 2 - 200, 0, 400, 20) > 0.1;
         });
-        std::this_thread::sleep_for(500ms);
+        std::this_thread::sleep_for(1s);
         return plays;
+    }
+
+    // The colour the control window shows inside its one-pixel border, in
+    // the content area's bottom padding; "" while it is not there.
+    std::string control_window_background() {
+        const auto controls =
+            find_windows({"--onlyvisible", "--name", "^Doru Vuvuziduz Controls$"});
+        if (controls.empty()) {
+            return "";
+        }
+        const auto geometry =
+            run_tool_output({"xdotool", "getwindowgeometry", std::to_string(controls.back())});
+        int x = 0, y = 0, w = 0, h = 0;
+        const auto pos = geometry.output.find("Position: ");
+        const auto size = geometry.output.find("Geometry: ");
+        if (pos == std::string::npos || size == std::string::npos ||
+            std::sscanf(geometry.output.c_str() + pos, "Position: %d,%d", &x, &y) != 2 ||
+            std::sscanf(geometry.output.c_str() + size, "Geometry: %dx%d", &w, &h) != 2) {
+            return "";
+        }
+        const fs::path shot = folder_.path() / "controls.png";
+        if (run_tool({"import", "-window", "root", shot.string()}) != 0) {
+            return "";
+        }
+        return pixel(shot.string(), x + 4, y + h - 4);
     }
 
     // Closes the program as a window manager would; returns its wait status.
@@ -169,16 +287,20 @@ TEST_F(Program, NormalStartLogsInOrderPlaysAndSavesOnCloseRequest) {
     const unsigned long wallpaper = wait_until_running();
     ASSERT_NE(wallpaper, 0u);
 
-    // Video pixels in the wallpaper, away from the centred control window.
-    const std::string shot = screenshot(folder_.path());
-    EXPECT_GT(mean_brightness(shot, 0, 0, 600, 400), 0.1);
+    // Video pixels in the wallpaper, away from the centred control window,
+    // from the saved time on.
+    EXPECT_TRUE(wait_until_resumed_at_3s());
 
-    // Tk's -alpha writes opacity x 0xFFFFFFFF; the click-through step then
-    // writes the alpha byte rule, and it is the last writer.
-    const auto opacity =
-        run_tool_output({"xprop", "-id", std::to_string(wallpaper), "_NET_WM_WINDOW_OPACITY"});
-    EXPECT_NE(opacity.output.find(std::to_string(127u * 0x01010101u)), std::string::npos)
-        << opacity.output;
+    // Tk's -alpha writes opacity x 0xFFFFFFFF; the click-through steps (one
+    // after the set-up, one after the video start) then write the alpha byte
+    // rule, and they are the last writers.
+    const std::string alpha_byte_rule = std::to_string(127u * 0x01010101u);
+    testing::ToolResult opacity;
+    EXPECT_TRUE(poll_until(10s, [&] {
+        opacity =
+            run_tool_output({"xprop", "-id", std::to_string(wallpaper), "_NET_WM_WINDOW_OPACITY"});
+        return opacity.output.find(alpha_byte_rule) != std::string::npos;
+    })) << opacity.output;
     const Shape shape = shape_of(wallpaper);
     EXPECT_EQ(shape.input, 0);     // click-through
     EXPECT_EQ(shape.bounding, 1);  // no corners at radius 0
@@ -220,19 +342,27 @@ TEST_F(Program, ResumeFollowsTheRescannedFolder) {
         bool folder_exists;
         bool saved_in_folder;
         int saved_time;
-        // Expected after about a second of running, then closing.
-        bool plays;
+        // What the run waits for before it closes the program: nothing
+        // (nothing plays); the video's pixels and a second of play (past
+        // the moment a resume's seek would have come); the picture at the
+        // saved 3 s; the pixels and two seconds (the seek into the last
+        // second made, playback perhaps moved on).
+        enum class Until { set_up, a_second_of_play, picture_at_3s, two_seconds_of_play };
+        Until until;
         const char* path_after;  // "a" (first video), "b" (the saved one)
         int min_time, max_time;
         // Resumed in its last second: the end of the video may already have
         // moved playback on to the next one (a, under repeat all).
         bool may_move_on = false;
     };
+    using enum Case::Until;
     const Case cases[] = {
-        {"folder missing: nothing plays", false, true, 3000, false, "b", 0, 0},
-        {"saved video gone: first video from its start", true, false, 3000, true, "a", 1, 2999},
-        {"saved video and time: that video there", true, true, 3000, true, "b", 3000, 6000},
-        {"near the end: no crash", true, true, 5900, true, "b", 5000, 6000, true},
+        {"folder missing: nothing plays", false, true, 3000, set_up, "b", 0, 0},
+        {"saved video gone: first video from its start", true, false, 3000, a_second_of_play, "a",
+         1, 2999},
+        {"saved video and time: that video there", true, true, 3000, picture_at_3s, "b", 3000,
+         6000},
+        {"near the end: no crash", true, true, 5900, two_seconds_of_play, "b", 5000, 6000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,12 +382,26 @@ TEST_F(Program, ResumeFollowsTheRescannedFolder) {
         start();
         const unsigned long wallpaper = wait_until_running();
         ASSERT_NE(wallpaper, 0u);
-        const std::string shot = screenshot(folder_.path());
-        const double brightness = mean_brightness(shot, 0, 0, 600, 400);
-        if (c.plays) {
-            EXPECT_GT(brightness, 0.1);
-        } else {
-            EXPECT_LT(brightness, 0.01);
+        switch (c.until) {
+            case set_up: {
+                // The set-up is through, and whatever would play was
+                // started in it.
+                const double brightness = mean_brightness("", 0, 0, 600, 400);
+                EXPECT_GE(brightness, 0);
+                EXPECT_LT(brightness, 0.01);
+                break;
+            }
+            case a_second_of_play:
+                EXPECT_TRUE(wait_until_video_shows());
+                std::this_thread::sleep_for(1s);
+                break;
+            case picture_at_3s:
+                EXPECT_TRUE(wait_until_resumed_at_3s());
+                break;
+            case two_seconds_of_play:
+                EXPECT_TRUE(wait_until_video_shows());
+                std::this_thread::sleep_for(2s);
+                break;
         }
         const auto status = close(wallpaper);
         ASSERT_TRUE(status.has_value());
@@ -283,13 +427,19 @@ TEST_F(Program, CornersAreCutWhenARadiusIsStored) {
     start();
     const unsigned long wallpaper = wait_until_running();
     ASSERT_NE(wallpaper, 0u);
-    const Shape shape = shape_of(wallpaper);
+    // The corners step runs 100 ms after the click-through step.
+    Shape shape;
+    EXPECT_TRUE(poll_until(10s, [&] {
+        shape = shape_of(wallpaper);
+        return shape.bounding > 1;
+    })) << shape.bounding;
     EXPECT_EQ(shape.input, 0);
-    EXPECT_GT(shape.bounding, 1);
-    const auto geometry =
-        run_tool_output({"xdotool", "getwindowgeometry", std::to_string(wallpaper)});
-    EXPECT_NE(geometry.output.find("Position: 100,50"), std::string::npos) << geometry.output;
-    EXPECT_NE(geometry.output.find("Geometry: 800x600"), std::string::npos) << geometry.output;
+    testing::ToolResult geometry;
+    EXPECT_TRUE(poll_until(10s, [&] {
+        geometry = run_tool_output({"xdotool", "getwindowgeometry", std::to_string(wallpaper)});
+        return geometry.output.find("Position: 100,50") != std::string::npos &&
+               geometry.output.find("Geometry: 800x600") != std::string::npos;
+    })) << geometry.output;
     EXPECT_TRUE(close(wallpaper).has_value());
 }
 
@@ -316,20 +466,14 @@ TEST_F(Program, ThemeColoursTheControlWindowAndABrokenThemeIsIgnored) {
         start();
         const unsigned long wallpaper = wait_until_running();
         ASSERT_NE(wallpaper, 0u);
-        const auto controls = find_windows({"--name", "^Doru Vuvuziduz Controls$"});
-        ASSERT_FALSE(controls.empty());
-        const auto geometry =
-            run_tool_output({"xdotool", "getwindowgeometry", std::to_string(controls.back())});
-        int x = 0, y = 0, w = 0, h = 0;
-        const auto pos = geometry.output.find("Position: ");
-        const auto size = geometry.output.find("Geometry: ");
-        ASSERT_NE(pos, std::string::npos);
-        ASSERT_NE(size, std::string::npos);
-        std::sscanf(geometry.output.c_str() + pos, "Position: %d,%d", &x, &y);
-        std::sscanf(geometry.output.c_str() + size, "Geometry: %dx%d", &w, &h);
-        const std::string shot = screenshot(folder_.path());
-        // Inside the one-pixel border, in the content area's bottom padding.
-        EXPECT_EQ(pixel(shot, x + 4, y + h - 4), c.expected_bg);
+        // The control window maps, takes its place and draws on its own
+        // time: the colour is read until it shows the expected one (a
+        // wrong theme colour stays, so it still fails).
+        std::string seen;
+        EXPECT_TRUE(poll_until(20s, [&] {
+            seen = control_window_background();
+            return seen == c.expected_bg;
+        })) << seen;
         EXPECT_TRUE(close(wallpaper).has_value());
     }
 }
@@ -338,16 +482,27 @@ TEST_F(Program, UnloadableLibVlcShowsOneBoxAndExitsWithoutSettings) {
     // The bundled copy is tried first; a file that is no library fails.
     folder_.write("libvlc.so.5", "not a library");
     start();
+    // Found once it is on the screen: a box still being mapped would take
+    // neither the focus nor the key.
     std::vector<unsigned long> boxes;
-    ASSERT_TRUE(poll_until(15s, [&] {
-        boxes = find_windows({"--name", "^Error$"});
+    ASSERT_TRUE(poll_until(20s, [&] {
+        boxes = find_windows({"--onlyvisible", "--name", "^Error$"});
         return !boxes.empty();
     }));
     EXPECT_EQ(boxes.size(), 1u);
     // Without a window manager the box gets the keyboard only when focused.
-    run_tool({"xdotool", "windowfocus", "--sync", std::to_string(boxes.front())});
-    run_tool({"xdotool", "key", "Return"});
-    const auto status = folder_.process().wait(10s);
+    // Its own bindings come a moment after it shows, so Return is pressed
+    // again while the box is still there.
+    std::optional<int> status;
+    EXPECT_TRUE(poll_until(20s, [&] {
+        const auto shown = find_windows({"--onlyvisible", "--name", "^Error$"});
+        if (!shown.empty()) {
+            run_tool({"xdotool", "windowfocus", "--sync", std::to_string(shown.front())});
+            run_tool({"xdotool", "key", "Return"});
+        }
+        status = folder_.process().wait(2s);
+        return status.has_value();
+    }));
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 1);
@@ -395,8 +550,10 @@ TEST_F(Program, LogOutSignalsEndTheRunAsTheCloseButtonDoesAndSaveThePosition) {
 TEST_F(Program, LosingTheXServerSavesThePositionBeforeTheProcessEnds) {
     const fs::path a = add_video("a.mp4");
     // The next video in the folder is one the player never gets a time
-    // from, so the state right after a change of video (the new video
-    // stored, no time yet) lasts until the server goes.
+    // from. With repeat off it is also the last one, so once it has failed
+    // the player stays on it: the state right after a change of video (the
+    // new video stored, no time yet) lasts until the server goes, however
+    // late a loaded machine gets there.
     const fs::path b = videos_ / "b.mp4";
     std::ofstream(b) << std::string(4096, 'x');
     const struct {
@@ -411,7 +568,8 @@ TEST_F(Program, LosingTheXServerSavesThePositionBeforeTheProcessEnds) {
         SCOPED_TRACE(c.name);
         start_over_with({{"video_folder", videos_.string()},
                          {"current_video_path", a.string()},
-                         {"current_video_time", c.stored_time}});
+                         {"current_video_time", c.stored_time},
+                         {"playlists", {{"repeat_mode", "none"}}}});
         // A server of the test's own, which it can take away.
         std::optional<testing::PrivateXvfb> server;
         server.emplace("1280x720x24");
@@ -421,9 +579,15 @@ TEST_F(Program, LosingTheXServerSavesThePositionBeforeTheProcessEnds) {
         ASSERT_TRUE(poll_until(15s, [&] { return log_has("media player created"); }));
         ASSERT_TRUE(wait_until_video_plays(server->display(), 1280));
         ASSERT_TRUE(folder_.running());
+        // The picture shows second 2 or later: the player has a time well
+        // past 0 (it reports its time a little behind the picture), and a
+        // resume's seek to 2 s, which would also land in the next video,
+        // is done.
+        ASSERT_TRUE(poll_until(20s, [&] {
+            const ClipSecond shown = clip_second_shown(server->display());
+            return shown == ClipSecond::two || shown == ClipSecond::three_to_five;
+        }));
         if (c.change_video) {
-            // Past the resume's seek, which would also land in the next video.
-            std::this_thread::sleep_for(1s);
             ASSERT_EQ(run_tool({"xdotool", "key", "ctrl+shift+Right"}, 10s, env), 0);
             ASSERT_TRUE(poll_until(10s, [&] {
                 const Json now = settings();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -329,12 +330,14 @@ TEST_F(SnapshotInProgram, WithoutTheImagingFacilityDoesNothing) {
 
 // Polls for the error box while the snapshot waits in it (the box runs its
 // own event loop, so timers go on), counts the windows with its title and
-// closes it with the keyboard as a user would. Should the keys not close it,
-// it destroys the box through Tk after a while, so that the test ends.
+// closes it with the keyboard as a user would. Keys reach the box once it
+// is on the screen and has the focus; a box that shows before it takes them
+// gets them again on the next look. Should the keys not close it, it
+// destroys the box through Tk after a while, so that the test ends.
 class ErrorBoxCloser {
   public:
     ErrorBoxCloser(DoruVuvuziduzApp& app, std::string title)
-        : app_(app), title_(std::move(title)), deadline_(app.scheduler.now() + 10s) {
+        : app_(app), title_(std::move(title)), deadline_(app.scheduler.now() + 20s) {
         poll();
     }
 
@@ -344,17 +347,29 @@ class ErrorBoxCloser {
 
   private:
     void poll() {
-        const std::vector<unsigned long> boxes = windows_titled(title_);
-        if (!boxes.empty()) {
-            boxes_seen_ = boxes.size();
-            const std::string id = std::to_string(boxes.front());
-            keys_sent_ = run_tool({"xdotool", "windowfocus", "--sync", id}) == 0 &&
-                         run_tool({"xdotool", "key", "--clearmodifiers", "Return"}) == 0;
-            app_.scheduler.schedule_after(3s, [this] { destroy_if_still_open(); });
+        if (app_.closing) {
             return;
         }
+        const std::vector<unsigned long> boxes = windows_titled(title_);
+        if (!boxes.empty()) {
+            boxes_seen_ = std::max(boxes_seen_, boxes.size());
+            const std::vector<unsigned long> shown =
+                testing::find_windows({"--onlyvisible", "--name", "^" + title_ + "$"});
+            if (!shown.empty() &&
+                run_tool({"xdotool", "windowfocus", "--sync", std::to_string(shown.front())}) ==
+                    0 &&
+                run_tool({"xdotool", "key", "--clearmodifiers", "Return"}) == 0) {
+                keys_sent_ = true;
+            }
+            if (!fallback_scheduled_) {
+                fallback_scheduled_ = true;
+                app_.scheduler.schedule_after(10s, [this] { destroy_if_still_open(); });
+            }
+        } else if (boxes_seen_ > 0) {
+            return;  // closed
+        }
         if (app_.scheduler.now() < deadline_) {
-            app_.scheduler.schedule_after(100ms, [this] { poll(); });
+            app_.scheduler.schedule_after(boxes.empty() ? 100ms : 500ms, [this] { poll(); });
         }
     }
 
@@ -378,6 +393,7 @@ class ErrorBoxCloser {
     Scheduler::Clock::time_point deadline_;
     std::size_t boxes_seen_ = 0;
     bool keys_sent_ = false;
+    bool fallback_scheduled_ = false;
     bool destroyed_ = false;
 };
 

@@ -28,7 +28,9 @@ namespace {
 using testing::TempDir;
 using namespace std::chrono_literals;
 
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+// The deadline only costs time when the awaited thing never comes; a loaded
+// machine may take seconds for a host's start or layout.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -178,14 +180,16 @@ class TrayInRealHost : public ::testing::TestWithParam<Host> {
 TEST_P(TrayInRealHost, GivesTheIconASquareSlotAndItsPictureFillsIt) {
     icon->start();
     Screen::Geometry size;
-    // Docked, mapped by the host and given its slot.
+    // Docked, mapped by the host and given its slot. Hosts settle the slot's
+    // size over a few layout passes, each when the host gets to it: the size
+    // counts once two readings half a second apart agree.
     const bool docked = wait_until([&] {
+        const Screen::Geometry before = screen.geometry(icon->icon_window());
+        std::this_thread::sleep_for(500ms);
         size = screen.geometry(icon->icon_window());
-        return size.viewable && size.width > 1 && size.height > 1;
+        return size.viewable && size.width > 1 && size.height > 1 && before.viewable &&
+               before.width == size.width && before.height == size.height;
     });
-    // Hosts settle the slot's size over a few layout passes.
-    std::this_thread::sleep_for(500ms);
-    size = screen.geometry(icon->icon_window());
     ASSERT_TRUE(docked) << GetParam().name << ": " << size.width << "x" << size.height
                         << (size.viewable ? " viewable" : " not viewable") << "\n"
                         << log() << host_output();

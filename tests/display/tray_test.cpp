@@ -29,8 +29,10 @@ namespace {
 using testing::FakeTrayManager;
 using testing::TempDir;
 
+// The deadline only costs time when the awaited thing never comes; a loaded
+// machine may take seconds for what takes milliseconds alone.
 bool wait_until(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+                std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -45,6 +47,9 @@ bool click(int x, int y, int button) {
     return testing::run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click",
                               std::to_string(button)}) == 0;
 }
+
+// How long a tray host waits for the icon to ask to dock.
+constexpr std::chrono::seconds DOCK_WAIT{20};
 
 class TrayOnDisplay : public ::testing::Test {
   protected:
@@ -86,13 +91,13 @@ class TrayOnDisplay : public ::testing::Test {
 TEST_F(TrayOnDisplay, DocksWithItsPictureAndTitleAndReportsClicks) {
     FakeTrayManager tray;
     icon->start();
-    const unsigned long window = tray.wait_for_dock();
+    const unsigned long window = tray.wait_for_dock(DOCK_WAIT);
     ASSERT_NE(window, 0UL) << log();
     EXPECT_EQ(tray.icon_depth(), 24);
     // The icon draws once the host has mapped it, on its own thread.
-    wait_until([&] { return tray.icon_pixel(30, 32) == 0x7aa2f7UL; });
+    EXPECT_TRUE(wait_until([&] { return tray.icon_pixel(30, 32) == 0x7aa2f7UL; }))
+        << std::hex << tray.icon_pixel(30, 32);
     EXPECT_EQ(tray.icon_pixel(2, 2), 0x1e1e2eUL);
-    EXPECT_EQ(tray.icon_pixel(30, 32), 0x7aa2f7UL);
     const auto name =
         testing::run_tool_output({"xprop", "-id", std::to_string(window), "_NET_WM_NAME"});
     EXPECT_NE(name.output.find("\"Doru Vuvuziduz\""), std::string::npos) << name.output;
@@ -117,13 +122,16 @@ TEST_F(TrayOnDisplay, DocksWithItsPictureAndTitleAndReportsClicks) {
 TEST_F(TrayOnDisplay, DocksAgainWhenTheTrayRestarts) {
     auto first = std::make_unique<FakeTrayManager>();
     icon->start();
-    const unsigned long window = first->wait_for_dock();
+    const unsigned long window = first->wait_for_dock(DOCK_WAIT);
     ASSERT_NE(window, 0UL);
     first.reset();  // the panel crashes
     FakeTrayManager second;
-    const unsigned long again = second.wait_for_dock();
+    const unsigned long again = second.wait_for_dock(DOCK_WAIT);
     EXPECT_NE(again, 0UL) << log();
-    EXPECT_EQ(icon->icon_window(), again);
+    // The icon's thread notes its new window once the dock request has
+    // gone out, which the host may hear of first.
+    EXPECT_TRUE(wait_until([&] { return icon->icon_window() == again; }))
+        << icon->icon_window() << " " << again;
     // The icon the dead panel gave back to the root is gone, not left on the desktop.
     const auto old = testing::run_tool_output({"xwininfo", "-id", std::to_string(window)});
     EXPECT_NE(old.status, 0) << old.output;
@@ -134,7 +142,7 @@ TEST_F(TrayOnDisplay, DocksAgainWhenTheTrayRestarts) {
 TEST_F(TrayOnDisplay, UsesTheVisualTheTrayOffers) {
     FakeTrayManager tray({.offer_argb_visual = true});
     icon->start();
-    ASSERT_NE(tray.wait_for_dock(), 0UL) << log();
+    ASSERT_NE(tray.wait_for_dock(DOCK_WAIT), 0UL) << log();
     EXPECT_EQ(tray.icon_depth(), 32);
 }
 
