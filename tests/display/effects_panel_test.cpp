@@ -37,6 +37,10 @@ tk::Interpreter& shared_tk() {
 using testing::pump_for;
 using testing::pump_until;
 
+// How long the X server and a loaded machine may take for a map or a move.
+// Only a failing test waits that long.
+constexpr auto kXLimit = 15s;
+
 EffectValues with(double brightness, double contrast, double saturation, double hue, bool enabled) {
     return EffectValues{brightness, contrast, saturation, hue, enabled};
 }
@@ -53,10 +57,13 @@ class EffectsPanelWindowTest : public ::testing::Test {
         tk.call({"toplevel", ctrl, "-background", "#1e1e2e"});
         tk.call({"wm", "overrideredirect", ctrl, 1});
         tk.call({"wm", "geometry", ctrl, "420x300+600+200"});
-        ASSERT_TRUE(pump_until([&] {
-            return int_of({"winfo", "ismapped", ctrl}) == 1 &&
-                   int_of({"winfo", "width", ctrl}) == 420 && int_of({"winfo", "x", ctrl}) == 600;
-        }));
+        ASSERT_TRUE(pump_until(
+            [&] {
+                return int_of({"winfo", "ismapped", ctrl}) == 1 &&
+                       int_of({"winfo", "width", ctrl}) == 420 &&
+                       int_of({"winfo", "x", ctrl}) == 600;
+            },
+            kXLimit));
     }
 
     void TearDown() override {
@@ -98,19 +105,24 @@ class EffectsPanelWindowTest : public ::testing::Test {
     bool mapped() { return int_of({"winfo", "ismapped", window->path()}) == 1; }
 
     // Shows the window and waits until Tk has reported the scales' start
-    // positions (it does so once, at the first map); forgets those reports.
+    // positions (it does so once, when it first draws them after the map);
+    // forgets those reports. The scales are drawn when the server's exposures
+    // arrive: `update` makes a round trip to the server and handles all that
+    // came back, the drawing and its reports included.
     void show_and_settle() {
         window->show();
-        ASSERT_TRUE(pump_until([&] { return mapped(); }));
-        pump_for(150ms);
+        ASSERT_TRUE(pump_until([&] { return mapped(); }, kXLimit));
+        tk.call({"update"});
         changes.clear();
     }
 
     void move_control(int x, int y) {
         tk.call({"wm", "geometry", ctrl, "+" + std::to_string(x) + "+" + std::to_string(y)});
-        ASSERT_TRUE(pump_until([&] {
-            return int_of({"winfo", "x", ctrl}) == x && int_of({"winfo", "y", ctrl}) == y;
-        }));
+        ASSERT_TRUE(pump_until(
+            [&] {
+                return int_of({"winfo", "x", ctrl}) == x && int_of({"winfo", "y", ctrl}) == y;
+            },
+            kXLimit));
     }
 
     tk::Interpreter& tk = shared_tk();
@@ -171,12 +183,12 @@ TEST_F(EffectsPanelWindowTest, MovingASliderSendsTheWholeSetWithTheNewValue) {
     show_and_settle();
 
     tk.call({window->slider_path(Effect::contrast), "set", 1.25});
-    ASSERT_TRUE(pump_until([&] { return !changes.empty(); }));
+    ASSERT_TRUE(pump_until([&] { return !changes.empty(); }, kXLimit));
     EXPECT_EQ(changes.back(), with(0.7, 1.25, 0.4, 90.0, true));
     EXPECT_EQ(value_text(Effect::contrast), "1.25");
 
     tk.call({window->slider_path(Effect::hue), "set", -45});
-    ASSERT_TRUE(pump_until([&] { return changes.size() >= 2; }));
+    ASSERT_TRUE(pump_until([&] { return changes.size() >= 2; }, kXLimit));
     EXPECT_EQ(changes.back(), with(0.7, 1.25, 0.4, -45.0, true));
     EXPECT_EQ(value_text(Effect::hue), "-45\xC2\xB0");
     EXPECT_EQ(changes.front().hue, 90.0);
@@ -232,7 +244,9 @@ TEST_F(EffectsPanelWindowTest, ResetWhileSwitchedOffMovesTheDisabledSlidersAndNo
     }
     EXPECT_FALSE(switch_on());
 
-    // Tk reports the moved scales later; those reports change nothing.
+    // Tk reports the moved scales later, when it redraws them; those reports
+    // change nothing.
+    tk.call({"update"});
     pump_for(200ms);
     for (const EffectValues& values : changes) {
         EXPECT_EQ(values, reset);
@@ -245,31 +259,37 @@ TEST_F(EffectsPanelWindowTest, ShowPlacesItBesideTheControlWindowAndHideReportsI
 
     window->show();
     EXPECT_TRUE(window->visible());
-    ASSERT_TRUE(pump_until([&] { return mapped(); }));
+    ASSERT_TRUE(pump_until([&] { return mapped(); }, kXLimit));
     const int width = int_of({"winfo", "reqwidth", window->path()});
     ASSERT_GT(width, 0);
     // Left of the control window at x 600, top edges level.
-    EXPECT_TRUE(pump_until([&] {
-        return int_of({"winfo", "x", window->path()}) == 600 - width - 4 &&
-               int_of({"winfo", "y", window->path()}) == 200;
-    })) << int_of({"winfo", "x", window->path()});
+    EXPECT_TRUE(pump_until(
+        [&] {
+            return int_of({"winfo", "x", window->path()}) == 600 - width - 4 &&
+                   int_of({"winfo", "y", window->path()}) == 200;
+        },
+        kXLimit))
+        << int_of({"winfo", "x", window->path()});
 
     // The window's own close button hides it like the effects button does.
     tk.call({window->close_button_path(), "invoke"});
     EXPECT_FALSE(window->visible());
     EXPECT_EQ(text_of({"wm", "state", window->path()}), "withdrawn");
-    EXPECT_TRUE(pump_until([&] { return !mapped(); }));
+    EXPECT_TRUE(pump_until([&] { return !mapped(); }, kXLimit));
 
     // Too little room on the left: it opens on the right, placed from where
     // the control window is now.
     move_control(150, 260);
     window->toggle();
     EXPECT_TRUE(window->visible());
-    ASSERT_TRUE(pump_until([&] { return mapped(); }));
-    EXPECT_TRUE(pump_until([&] {
-        return int_of({"winfo", "x", window->path()}) == 150 + 420 + 4 &&
-               int_of({"winfo", "y", window->path()}) == 260;
-    })) << int_of({"winfo", "x", window->path()});
+    ASSERT_TRUE(pump_until([&] { return mapped(); }, kXLimit));
+    EXPECT_TRUE(pump_until(
+        [&] {
+            return int_of({"winfo", "x", window->path()}) == 150 + 420 + 4 &&
+                   int_of({"winfo", "y", window->path()}) == 260;
+        },
+        kXLimit))
+        << int_of({"winfo", "x", window->path()});
     window->toggle();
     EXPECT_FALSE(window->visible());
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -44,8 +45,14 @@ using testing::pump_until;
 using testing::run_tool;
 namespace fs = std::filesystem;
 
+// How long the X server, the window manager and a loaded machine may take
+// for a map, a move or the pointer's events. Only a failing test waits that
+// long.
+constexpr auto kXLimit = 15s;
+
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Box&) const = default;
 };
 
 class MiniBarAndThemes : public testing::AppHarnessTest {
@@ -82,12 +89,29 @@ class MiniBarAndThemes : public testing::AppHarnessTest {
         }
         app->config_manager->set("mini_bar_position", nullptr);
         // A known length and a still position, so both seek bars can be
-        // compared while the watchdog keeps ticking.
-        ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }, 10s));
+        // compared while the watchdog keeps ticking: paused, and the seek
+        // bar showing the paused time (the next tick after the pause).
+        ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }, kXLimit));
+        ASSERT_TRUE(pump_until(
+            [&] {
+                const vlc::PlayerState state = app->player->state();
+                return state == vlc::PlayerState::Playing || state == vlc::PlayerState::Paused;
+            },
+            kXLimit));
         if (app->player->is_playing()) {
             app->toggle_pause();
         }
-        pump_for(600ms);
+        ASSERT_TRUE(pump_until(
+            [&] {
+                const std::int64_t time = app->player->time_ms();
+                return app->player->state() == vlc::PlayerState::Paused && app->timeline &&
+                       app->timeline->duration() == app->player->length_ms() &&
+                       app->timeline->position() == (time > 0 ? time : 0);
+            },
+            kXLimit));
+        // The control window where the server and the window manager have
+        // put it, so that its place can be read and its buttons clicked.
+        ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }, kXLimit));
     }
 
     tk::Interpreter& tk() { return app->tk; }
@@ -100,9 +124,31 @@ class MiniBarAndThemes : public testing::AppHarnessTest {
                 tk().call({"winfo", "width", widget}).as_int(),
                 tk().call({"winfo", "height", widget}).as_int()};
     }
+    // Mapped, and in the same place over two readings with a round trip to
+    // the server between them: the window manager has done with it.
+    bool settled(const std::string& window) {
+        if (!mapped(window)) {
+            return false;
+        }
+        const Box first = box(window);
+        pump_for(50ms);
+        tk().call({"update"});
+        return mapped(window) && box(window) == first;
+    }
+    // Clicks the middle of `widget` once the server has it there, on top:
+    // Tk asks the server which of its windows lies under the point.
     void click(const std::string& widget) {
         tk().call({"update", "idletasks"});
-        const Box b = box(widget);
+        Box b;
+        ASSERT_TRUE(pump_until(
+            [&] {
+                b = box(widget);
+                return mapped(widget) &&
+                       tk().call({"winfo", "containing", b.x + b.width / 2, b.y + b.height / 2})
+                               .str() == widget;
+            },
+            kXLimit))
+            << widget << " is not under its own middle";
         ASSERT_EQ(run_tool({"xdotool", "mousemove", std::to_string(b.x + b.width / 2),
                             std::to_string(b.y + b.height / 2), "click", "1"}),
                   0)
@@ -123,8 +169,10 @@ class MiniBarAndThemes : public testing::AppHarnessTest {
     }
     void minimise_by_click() {
         click(title_button("minimize"));
-        ASSERT_TRUE(pump_until([&] { return app->is_mini_mode && mapped(app->mini_bar); }, 3s));
+        ASSERT_TRUE(
+            pump_until([&] { return app->is_mini_mode && mapped(app->mini_bar); }, kXLimit));
         tk().call({"update", "idletasks"});
+        ASSERT_TRUE(pump_until([&] { return settled(app->mini_bar); }, kXLimit));
     }
     // A theme file of this test in the program folder's templates.
     void write_theme(const std::string& name, const std::string& content) {
@@ -148,12 +196,16 @@ TEST_F(MiniBarAndThemes, MinimiseAndExpandByClicksKeepBothSeekBarsEqual) {
     expect_seek_bars_equal("after minimising");
 
     // The bar's seek bar moves on while the control window's is hidden.
+    // Read the moment the expand is done: the watchdog's next tick puts the
+    // player's time back on the control window's bar, and on it alone.
     app->mini_timeline->update_position(app->mini_timeline->position() + 1234);
     click(mini_row() + ".expand");
-    ASSERT_TRUE(pump_until([&] { return !app->is_mini_mode && mapped(app->ctrl_win); }, 3s));
+    ASSERT_TRUE(pump_until([&] { return !app->is_mini_mode; }, kXLimit));
+    expect_seek_bars_equal("after expanding");
+    ASSERT_TRUE(pump_until([&] { return mapped(app->ctrl_win); }, kXLimit));
     EXPECT_FALSE(mapped(app->mini_bar));
     EXPECT_TRUE(app->controls_visible);
-    expect_seek_bars_equal("after expanding");
+    ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }, kXLimit));
     const Box back = box(app->ctrl_win);
     EXPECT_EQ(back.x, control.x);
     EXPECT_EQ(back.y, control.y);
@@ -162,7 +214,7 @@ TEST_F(MiniBarAndThemes, MinimiseAndExpandByClicksKeepBothSeekBarsEqual) {
     minimise_by_click();
     app->manual_toggle_controls();
     EXPECT_FALSE(app->is_mini_mode);
-    pump_until([&] { return mapped(app->ctrl_win); }, 3s);
+    pump_until([&] { return mapped(app->ctrl_win); }, kXLimit);
     EXPECT_TRUE(mapped(app->ctrl_win));
     EXPECT_FALSE(mapped(app->mini_bar));
 }
@@ -172,9 +224,23 @@ TEST_F(MiniBarAndThemes, DragOnTheMarginMovesAndStoresAPressOnAButtonDoesNot) {
     const Box start = box(app->mini_bar);
     // The left margin of the inner frame, beside the first button.
     const testing::ScreenPoint margin{start.x + 3, start.y + start.height / 2};
+    ASSERT_TRUE(pump_until(
+        [&] {
+            return tk()
+                .call({"winfo", "containing", margin.first, margin.second})
+                .str()
+                .starts_with(app->mini_bar);
+        },
+        kXLimit));
     ASSERT_TRUE(testing::press_drag_release(margin, {margin.first + 150, margin.second + 90}));
-    ASSERT_TRUE(pump_until([&] { return box(app->mini_bar).x != start.x; }, 3s));
-    pump_for(100ms);
+    // The window manager may report a move in steps: wait for the place the
+    // drag asked for, then read it.
+    pump_until(
+        [&] {
+            const Box now = box(app->mini_bar);
+            return now.x == start.x + 150 && now.y == start.y + 90;
+        },
+        kXLimit);
     const Box moved = box(app->mini_bar);
     EXPECT_EQ(moved.x, start.x + 150);
     EXPECT_EQ(moved.y, start.y + 90);
@@ -184,10 +250,14 @@ TEST_F(MiniBarAndThemes, DragOnTheMarginMovesAndStoresAPressOnAButtonDoesNot) {
     // Pressed on a button and dragged off it: no move, and the button does
     // not fire either.
     const std::string prev = mini_row() + ".prev";
+    ASSERT_TRUE(pump_until([&] { return settled(app->mini_bar); }, kXLimit));
     const Box button = box(prev);
     ASSERT_TRUE(
         testing::press_drag_release({button.x + button.width / 2, button.y + button.height / 2},
                                     {button.x + 200, button.y + 150}));
+    // xdotool has ended, so the server has sent every event of the drag;
+    // `update` makes a round trip and handles them.
+    tk().call({"update"});
     pump_for(300ms);
     const Box after = box(app->mini_bar);
     EXPECT_EQ(after.x, moved.x);
@@ -267,7 +337,7 @@ TEST_F(MiniBarAndThemes, PopUpListsThemesAndApplyInMiniModeEndsFull) {
         [&] {
             return !app->settings_popups.empty() && mapped(app->settings_popups.back()->path());
         },
-        3s));
+        kXLimit));
     const auto popup = app->settings_popups.back();
     const std::vector<ui::ThemeEntry> themes = list_themes(app->templates_dir);
     ASSERT_EQ(popup->row_paths().size(), themes.size());
@@ -291,7 +361,7 @@ TEST_F(MiniBarAndThemes, PopUpListsThemesAndApplyInMiniModeEndsFull) {
     ASSERT_TRUE(app->is_mini_mode);
     app->config_manager->set("menu_color", "#123456");
     click(popup->apply_button_paths().back());
-    ASSERT_TRUE(pump_until([&] { return !app->is_mini_mode; }, 3s));
+    ASSERT_TRUE(pump_until([&] { return !app->is_mini_mode; }, kXLimit));
     tk().call({"update", "idletasks"});
     EXPECT_FALSE(app->window_exists(popup->path()));
     EXPECT_TRUE(app->controls_visible);
@@ -342,28 +412,27 @@ TEST_F(MiniBarAndThemes, ApplyFromOneOfTwoPopUpsClosesBothAndNoThemesShowsText) 
     const auto under = app->settings_popups[app->settings_popups.size() - 2];
     const auto over = app->settings_popups.back();  // at the same place, on top
     ASSERT_FALSE(over->apply_button_paths().empty());
-    ASSERT_TRUE(pump_until([&] { return mapped(over->path()); }, 3s));
-    pump_for(100ms);
+    ASSERT_TRUE(pump_until([&] { return mapped(over->path()); }, kXLimit));
     click(over->apply_button_paths().front());
-    ASSERT_TRUE(pump_until([&] { return !app->window_exists(over->path()); }, 3s));
+    ASSERT_TRUE(pump_until([&] { return !app->window_exists(over->path()); }, kXLimit));
     EXPECT_FALSE(app->window_exists(under->path()));
     EXPECT_TRUE(mapped(app->ctrl_win));
 
     // Without a templates folder: the empty-list text instead of rows.
     const fs::path templates = app->templates_dir;
     app->templates_dir = h->dir.path() / "no_templates_here";
-    pump_for(300ms);  // the rebuilt control window settles first
+    // The rebuilt control window settles first.
+    ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }, kXLimit));
     // Closed pop-ups are dropped at the next open: compare the newest.
     const auto before = app->settings_popups.back();
     click(title_button("settings"));
-    ASSERT_TRUE(pump_until([&] { return app->settings_popups.back() != before; }, 3s));
+    ASSERT_TRUE(pump_until([&] { return app->settings_popups.back() != before; }, kXLimit));
     const auto empty = app->settings_popups.back();
     EXPECT_TRUE(empty->row_paths().empty());
     EXPECT_EQ(option(empty->path() + ".inner.body.none", "-text"), t("no_themes_found"));
-    ASSERT_TRUE(pump_until([&] { return mapped(empty->path()); }, 3s));
-    pump_for(100ms);
+    ASSERT_TRUE(pump_until([&] { return mapped(empty->path()); }, kXLimit));
     click(empty->close_button_path());
-    EXPECT_TRUE(pump_until([&] { return !app->window_exists(empty->path()); }, 3s));
+    EXPECT_TRUE(pump_until([&] { return !app->window_exists(empty->path()); }, kXLimit));
     app->templates_dir = templates;
 }
 

@@ -47,6 +47,11 @@ namespace fs = std::filesystem;
 using testing::pump_for;
 using testing::pump_until;
 
+// How long libVLC, the watchdog's timers or the program may take for what
+// they do on their own on a loaded machine. Only a failing test waits that
+// long.
+constexpr auto kLimit = 15s;
+
 // Every test uses the process's one application object.
 class AppPlayback : public testing::AppHarnessTest {
   protected:
@@ -64,7 +69,7 @@ class AppPlayback : public testing::AppHarnessTest {
         return h->tk->call({widget, "cget", "-text"}).str();
     }
     vlc::PlayerState state() { return app->player->state(); }
-    bool wait_for_state(vlc::PlayerState wanted, std::chrono::milliseconds limit = 5s) {
+    bool wait_for_state(vlc::PlayerState wanted, std::chrono::milliseconds limit = kLimit) {
         return pump_until([&] { return state() == wanted; }, limit);
     }
     std::string current_video() { return app->playlist_manager->get_current_video().value_or(""); }
@@ -82,15 +87,15 @@ TEST_F(AppPlayback, AFolderPlaysInOrderWhileTheSeekBarFollowsThePlayer) {
     EXPECT_EQ(app->config_manager->get_string("current_video_path", ""),
               (folder / "a.mp4").string());
 
-    ASSERT_TRUE(pump_until([&] { return app->timeline->duration() > 0; }, 3s));
+    ASSERT_TRUE(pump_until([&] { return app->timeline->duration() > 0; }, kLimit));
     EXPECT_NEAR(static_cast<double>(app->timeline->duration()), 2000.0, 100.0);
-    ASSERT_TRUE(pump_until([&] { return app->timeline->position() > 0; }, 3s));
+    ASSERT_TRUE(pump_until([&] { return app->timeline->position() > 0; }, kLimit));
     const std::int64_t early = app->timeline->position();
-    pump_for(600ms);
-    EXPECT_GT(app->timeline->position(), early);
+    // The next watchdog tick moves it on (every 500 ms, later when loaded).
+    EXPECT_TRUE(pump_until([&] { return app->timeline->position() > early; }, kLimit)) << early;
 
     // The end moves on to the next clip, with a fresh media and flags.
-    ASSERT_TRUE(pump_until([&] { return current_video() == (folder / "b.mp4").string(); }, 4s));
+    ASSERT_TRUE(pump_until([&] { return current_video() == (folder / "b.mp4").string(); }, kLimit));
     EXPECT_EQ(label(), "2/3: b.mp4 | Repeat");
     EXPECT_FALSE(app->eof_transition_pending);
     EXPECT_TRUE(wait_for_state(vlc::PlayerState::Playing));
@@ -134,7 +139,7 @@ TEST_F(AppPlayback, UnplayableAndOddlyNamedFilesNeitherCrashNorStopTheWatchdog) 
     app->load_video_folder(colon.string());
     EXPECT_EQ(label(), "1/1: clip:2 colon.mp4 | Repeat");
     ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
-    ASSERT_TRUE(pump_until([&] { return app->player->time_ms() > 0; }, 3s));
+    ASSERT_TRUE(pump_until([&] { return app->player->time_ms() > 0; }, kLimit));
 
     // A file that is no video: the player gives up on its own; the name
     // stays in the label and the next video (the same one, under repeat
@@ -143,9 +148,10 @@ TEST_F(AppPlayback, UnplayableAndOddlyNamedFilesNeitherCrashNorStopTheWatchdog) 
     h->dir.write("broken/bad.mp4", "this is not a video");
     app->load_video_folder(broken.string());
     EXPECT_EQ(label(), "1/1: bad.mp4 | Repeat");
+    // Four ticks of 500 ms, or more time when timers run late under load.
     const int ticks = app->watchdog_ticks;
-    pump_for(2500ms);
-    EXPECT_GE(app->watchdog_ticks, ticks + 4);
+    EXPECT_TRUE(pump_until([&] { return app->watchdog_ticks >= ticks + 4; }, kLimit))
+        << app->watchdog_ticks - ticks << " ticks";
     EXPECT_EQ(label(), "1/1: bad.mp4 | Repeat");
 
     // A file that vanished from a loaded playlist behaves the same.
@@ -154,7 +160,8 @@ TEST_F(AppPlayback, UnplayableAndOddlyNamedFilesNeitherCrashNorStopTheWatchdog) 
     fs::remove(vanishing / "y.mp4");
     app->next_video();
     EXPECT_EQ(label(), "2/2: y.mp4 | Repeat");
-    ASSERT_TRUE(pump_until([&] { return current_video() == (vanishing / "x.mp4").string(); }, 4s));
+    ASSERT_TRUE(
+        pump_until([&] { return current_video() == (vanishing / "x.mp4").string(); }, kLimit));
     EXPECT_TRUE(wait_for_state(vlc::PlayerState::Playing));
 }
 
@@ -194,7 +201,11 @@ TEST_F(AppPlayback, HidingTheVideoLayerPausesShowingItPlaysAndPauseToggles) {
 TEST_F(AppPlayback, WithoutTheWindowFunctionsTheWindowOrderComesToRestUnderThePointer) {
     ASSERT_FALSE(app->facilities.window_effects);
     app->show_controls();
-    pump_for(200ms);
+    ASSERT_TRUE(pump_until(
+        [&] {
+            return h->tk->call({"winfo", "ismapped", app->ctrl_win}).as_bool();
+        },
+        kLimit));
     const std::string bound = h->tk->call({"bind", app->ctrl_win, "<FocusIn>"}).str();
     int focus_events = 0;
     const std::string counter =
@@ -205,7 +216,22 @@ TEST_F(AppPlayback, WithoutTheWindowFunctionsTheWindowOrderComesToRestUnderThePo
     const int y = h->tk->call({"winfo", "rooty", app->ctrl_win}).as_int() + 10;
     ASSERT_EQ(testing::run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}), 0);
     app->restack_windows();
-    pump_for(300ms);
+    // The pointer's move and the raise bring a few focus events of their
+    // own, as late as the server and the machine's load decide: counting
+    // starts once none has come for half a second. An order that never
+    // comes to rest keeps them coming, and is counted all the same.
+    auto last_count = focus_events;
+    auto quiet_since = std::chrono::steady_clock::now();
+    pump_until(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (focus_events != last_count) {
+                last_count = focus_events;
+                quiet_since = now;
+            }
+            return now - quiet_since >= 500ms;
+        },
+        kLimit);
     focus_events = 0;
     pump_for(1s);
     h->tk->call({"bind", app->ctrl_win, "<FocusIn>", bound});
@@ -339,7 +365,7 @@ TEST_F(AppPlayback, TheFolderButtonAsksForAFolderAndACancelChangesNothing) {
 TEST_F(AppPlayback, ASeekIntoTheLastMomentsSwitchesTheEffectsOffUntilTheNextVideo) {
     const fs::path folder = h->folder("seek", {"s1.mp4", "s2.mp4"}, ClipKind::EightSecond);
     app->load_video_folder(folder.string());
-    ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }, 3s));
+    ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }, kLimit));
     app->on_timeline_seek(500);
     EXPECT_FALSE(app->eof_filter_disarmed);
     app->on_timeline_seek(app->player->length_ms() - 300);
@@ -372,11 +398,12 @@ class ProgramPlayback : public ::testing::Test {
         return it != settings.end() && it->is_string() ? it->get<std::string>() : "";
     }
 
-    // The stored current video names over `duration`, without repeats.
-    std::vector<std::string> watch(std::chrono::milliseconds duration) {
-        std::vector<std::string> seen;
+    // The stored current video names, without repeats, added to `seen`
+    // until it holds `count` names or `duration` has passed.
+    void watch(std::vector<std::string>& seen, std::size_t count,
+               std::chrono::milliseconds duration) {
         const auto deadline = std::chrono::steady_clock::now() + duration;
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (seen.size() < count && std::chrono::steady_clock::now() < deadline) {
             const std::string path = stored_video();
             if (!path.empty()) {
                 const std::string name = fs::path(path).filename().string();
@@ -386,7 +413,6 @@ class ProgramPlayback : public ::testing::Test {
             }
             std::this_thread::sleep_for(50ms);
         }
-        return seen;
     }
 
     testing::ProgramFolder folder_;
@@ -410,10 +436,13 @@ TEST_F(ProgramPlayback, RepeatAllWrapsAroundAndRepeatNoneStopsAfterTheLastVideo)
         ASSERT_TRUE(program.started());
         // Three 2 s clips, each end seen within 0.5 s and followed 0.4 s
         // later, after about 1 s of start-up: the fourth start comes by
-        // about 10 s; under repeat none nothing follows the third.
-        std::vector<std::string> seen = watch(11s);
-        if (seen.size() > c.expected.size() && std::string(c.mode) == "all") {
-            seen.resize(c.expected.size());  // a fifth start may come in time, or not
+        // about 10 s, later on a loaded machine. Under repeat none nothing
+        // follows the third: watched for longer than a clip and its change
+        // take once the third has started.
+        std::vector<std::string> seen;
+        watch(seen, c.expected.size(), 40s);
+        if (std::string(c.mode) == "none" && seen.size() == c.expected.size()) {
+            watch(seen, c.expected.size() + 1, 4s);
         }
         EXPECT_EQ(seen, c.expected);
         EXPECT_TRUE(program.running());

@@ -41,6 +41,11 @@ using testing::pump_for;
 using testing::pump_until;
 namespace fs = std::filesystem;
 
+// How long the X server, the window manager and a loaded machine may take
+// for a map, a move or the pointer's events. Only a failing test waits that
+// long.
+constexpr auto kXLimit = 15s;
+
 // Answers modal windows that open one after another: each step waits until
 // its window is mapped, then acts on it. Steps left when 10 s have passed
 // fail the test and the windows are destroyed, so a test never hangs.
@@ -193,18 +198,49 @@ class PlaylistPanelTest : public testing::AppHarnessTest {
                                      std::to_string(at.second), "click", std::to_string(button)}),
                   0);
     }
+    // Whether the server has `widget` (or a window inside it) under `at`, on
+    // top: Tk asks the server which of its windows lies under the point.
+    bool under(testing::ScreenPoint at, const std::string& widget) {
+        const std::string found = str({"winfo", "containing", at.first, at.second});
+        return found == widget || found.starts_with(widget + ".");
+    }
+    // Clicks the middle of `widget` once the server has it there, on top.
+    void click_on(const std::string& widget, int button = 1) {
+        testing::ScreenPoint at;
+        ASSERT_TRUE(pump_until(
+            [&] {
+                at = centre(widget);
+                return mapped(widget) && under(at, widget);
+            },
+            kXLimit))
+            << widget << " is not under its own middle";
+        click(at, button);
+    }
+    // Mapped, and in the same place over two readings with a round trip to
+    // the server between them.
+    bool settled(const std::string& window) {
+        if (!mapped(window)) {
+            return false;
+        }
+        const testing::ScreenPoint first = centre(window);
+        pump_for(50ms);
+        tk->call({"update"});
+        return mapped(window) && centre(window) == first;
+    }
 
     // Presses the control window's playlist button with the pointer.
     void press_playlist_button() {
         const std::string button = app->ctrl_win + ".border.main.content.playlist_row.playlist";
-        ASSERT_TRUE(pump_until([&] { return mapped(button); }));
-        click(centre(button));
+        ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }, kXLimit));
+        click_on(button);
     }
     void open_panel() {
         press_playlist_button();
-        ASSERT_TRUE(pump_until([&] { return app->playlist_window && mapped(panel_path()); }));
-        ASSERT_TRUE(pump_until([&] { return panel().slot_count() > 0 && mapped(row(0).frame); }));
-        pump_for(50ms);
+        ASSERT_TRUE(
+            pump_until([&] { return app->playlist_window && mapped(panel_path()); }, kXLimit));
+        ASSERT_TRUE(
+            pump_until([&] { return panel().slot_count() > 0 && mapped(row(0).frame); }, kXLimit));
+        ASSERT_TRUE(pump_until([&] { return settled(panel_path()); }, kXLimit));
     }
     const ui::PlaylistPanel::RowWidgets& row(int slot) { return panel().slot(slot); }
     // The slot showing playlist position `index`, -1 when none does.
@@ -256,14 +292,14 @@ TEST_F(PlaylistPanelTest, ButtonOpensThePanelBesideTheControlWindowWithTheCurren
 
     // The close button hides it like a second press; the next press shows
     // the same window, refreshed.
-    click(centre(panel().close_button_path()));
-    ASSERT_TRUE(pump_until([&] { return !mapped(w); }));
+    click_on(panel().close_button_path());
+    ASSERT_TRUE(pump_until([&] { return !mapped(w); }, kXLimit));
     EXPECT_FALSE(app->playlist_visible);
     set_videos({});
     press_playlist_button();
-    ASSERT_TRUE(pump_until([&] { return mapped(w); }));
+    ASSERT_TRUE(pump_until([&] { return mapped(w); }, kXLimit));
     EXPECT_EQ(panel_path(), w);
-    EXPECT_TRUE(pump_until([&] { return mapped(panel().empty_label_path()); }));
+    EXPECT_TRUE(pump_until([&] { return mapped(panel().empty_label_path()); }, kXLimit));
     EXPECT_EQ(str({panel().empty_label_path(), "cget", "-text"}), t("playlist_no_videos"));
     EXPECT_FALSE(mapped(row(0).frame));
 }
@@ -274,45 +310,54 @@ TEST_F(PlaylistPanelTest, HoverLightsTheWholeRowAndAClickPlaysIt) {
     open_panel();
     const Palette& p = app->palette;
 
+    ASSERT_TRUE(pump_until([&] { return under(centre(row(1).name), row(1).name); }, kXLimit));
     ASSERT_TRUE(testing::pointer_to(centre(row(1).name)));
-    ASSERT_TRUE(pump_until([&] { return bg(row(1).frame) == p.BG_LIGHT; }));
+    ASSERT_TRUE(pump_until([&] { return bg(row(1).frame) == p.BG_LIGHT; }, kXLimit));
     EXPECT_EQ(bg(row(1).number), p.BG_LIGHT);
     EXPECT_EQ(bg(row(1).name), p.BG_LIGHT);
     EXPECT_EQ(bg(row(0).frame), p.BG_SURFACE);
 
-    click(centre(row(1).number));
-    ASSERT_TRUE(pump_until([&] { return app->playlist_manager->current_index == 1; }));
+    click_on(row(1).number);
+    ASSERT_TRUE(pump_until([&] { return app->playlist_manager->current_index == 1; }, kXLimit));
     // The start of the video refreshed the panel: the mark moved.
-    EXPECT_TRUE(pump_until([&] { return str({row(1).name, "cget", "-foreground"}) == p.ACCENT; }));
+    EXPECT_TRUE(pump_until(
+        [&] {
+            return str({row(1).name, "cget", "-foreground"}) == p.ACCENT;
+        },
+        kXLimit));
     EXPECT_EQ(bg(row(0).frame), p.BG);
     EXPECT_EQ(app->config_manager->get_string("current_video_path", ""), videos()[1]);
 
     // Leaving the row gives it its base colour back.
     ASSERT_TRUE(testing::pointer_to({5, 5}));
-    EXPECT_TRUE(pump_until([&] { return bg(row(1).frame) == p.BG_SURFACE; }));
+    EXPECT_TRUE(pump_until([&] { return bg(row(1).frame) == p.BG_SURFACE; }, kXLimit));
 }
 
 TEST_F(PlaylistPanelTest, WheelScrollsTheListOnlyWhileThePointerIsOverIt) {
     set_videos(fake_videos(100));
     open_panel();
+    ASSERT_TRUE(pump_until([&] { return under(centre(row(2).name), row(2).name); }, kXLimit));
     ASSERT_TRUE(testing::pointer_to(centre(row(2).name)));
-    pump_for(50ms);
+    tk->call({"update"});
 
     const struct {
         int button;
         int top;
     } turns[] = {{5, 1}, {5, 2}, {5, 3}, {4, 2}, {4, 1}, {4, 0}, {4, 0}};
     for (const auto& turn : turns) {
-        click(centre(row(2).name), turn.button);
-        ASSERT_TRUE(pump_until([&] { return panel().rows().top() == turn.top; }))
+        click_on(row(2).name, turn.button);
+        ASSERT_TRUE(pump_until([&] { return panel().rows().top() == turn.top; }, kXLimit))
             << "button " << turn.button << " top " << panel().rows().top();
         EXPECT_EQ(str({row(0).number, "cget", "-text"}), std::to_string(turn.top + 1) + ".");
     }
-    click(centre(row(2).name), 5);
-    ASSERT_TRUE(pump_until([&] { return panel().rows().top() == 1; }));
+    click_on(row(2).name, 5);
+    ASSERT_TRUE(pump_until([&] { return panel().rows().top() == 1; }, kXLimit));
 
-    // Over the control window the wheel does nothing to the list.
-    click(centre(app->video_label), 5);
+    // Over the control window the wheel does nothing to the list. xdotool
+    // has ended, so the server has sent the wheel's events; `update` makes a
+    // round trip and handles them.
+    click_on(app->video_label, 5);
+    tk->call({"update"});
     pump_for(200ms);
     EXPECT_EQ(panel().rows().top(), 1);
 }
@@ -334,8 +379,9 @@ TEST_F(PlaylistPanelTest, TheLastOfTenThousandRowsCanBeScrolledToAndClicked) {
     ASSERT_GE(slider_y, 0);
     const int x = num({"winfo", "rootx", bar}) + width / 2;
     const int y = num({"winfo", "rooty", bar}) + slider_y + 1;
+    ASSERT_TRUE(pump_until([&] { return under({x, y}, bar); }, kXLimit));
     ASSERT_TRUE(testing::press_drag_release({x, y}, {x, y + height + 200}));
-    ASSERT_TRUE(pump_until([&] { return slot_of(9999) >= 0; }));
+    ASSERT_TRUE(pump_until([&] { return slot_of(9999) >= 0; }, kXLimit));
     EXPECT_EQ(panel().rows().top(), panel().rows().max_top());
 
     const int last = slot_of(9999);
@@ -348,8 +394,8 @@ TEST_F(PlaylistPanelTest, TheLastOfTenThousandRowsCanBeScrolledToAndClicked) {
     EXPECT_LE(num({"winfo", "rooty", row(last).frame}) + num({"winfo", "height", row(last).frame}),
               panel_bottom);
 
-    click(centre(row(last).name));
-    EXPECT_TRUE(pump_until([&] { return app->playlist_manager->current_index == 9999; }));
+    click_on(row(last).name);
+    EXPECT_TRUE(pump_until([&] { return app->playlist_manager->current_index == 9999; }, kXLimit));
 }
 
 TEST_F(PlaylistPanelTest, RowMenuOffersMovesByPositionAndMovesThroughTheRealMenu) {
@@ -364,8 +410,8 @@ TEST_F(PlaylistPanelTest, RowMenuOffersMovesByPositionAndMovesThroughTheRealMenu
     } cases[] = {{0, "disabled", "normal"}, {1, "normal", "normal"}, {2, "normal", "disabled"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot);
-        click(centre(row(c.slot).name), 3);
-        ASSERT_TRUE(pump_until([&] { return mapped(menu); }));
+        click_on(row(c.slot).name, 3);
+        ASSERT_TRUE(pump_until([&] { return mapped(menu); }, kXLimit));
         EXPECT_EQ(str({menu, "entrycget", 0, "-label"}), t("pl_play_now"));
         EXPECT_EQ(str({menu, "entrycget", 3, "-label"}), t("pl_move_up"));
         EXPECT_EQ(str({menu, "entrycget", 3, "-state"}), c.up);
@@ -373,18 +419,24 @@ TEST_F(PlaylistPanelTest, RowMenuOffersMovesByPositionAndMovesThroughTheRealMenu
         EXPECT_EQ(str({menu, "entrycget", 8, "-label"}), t("pl_open_location"));
         // A click beside it closes it.
         click({5, 5});
-        ASSERT_TRUE(pump_until([&] { return !mapped(menu); }));
+        ASSERT_TRUE(pump_until([&] { return !mapped(menu); }, kXLimit));
     }
 
     // "Move down" on the playing first row, clicked in the posted menu: the
     // mark moves with the entry.
     const std::vector<std::string> before = videos();
-    click(centre(row(0).name), 3);
-    ASSERT_TRUE(pump_until([&] { return mapped(menu); }));
-    pump_for(100ms);
-    const int entry_y = num({"winfo", "rooty", menu}) + num({menu, "yposition", 4}) + 5;
-    click({num({"winfo", "rootx", menu}) + 20, entry_y});
-    ASSERT_TRUE(pump_until([&] { return videos()[1] == before[0]; }));
+    click_on(row(0).name, 3);
+    ASSERT_TRUE(pump_until([&] { return mapped(menu); }, kXLimit));
+    testing::ScreenPoint entry;
+    ASSERT_TRUE(pump_until(
+        [&] {
+            entry = {num({"winfo", "rootx", menu}) + 20,
+                     num({"winfo", "rooty", menu}) + num({menu, "yposition", 4}) + 5};
+            return under(entry, menu);
+        },
+        kXLimit));
+    click(entry);
+    ASSERT_TRUE(pump_until([&] { return videos()[1] == before[0]; }, kXLimit));
     EXPECT_EQ(videos()[0], before[1]);
     EXPECT_EQ(app->playlist_manager->current_index, 1);
     EXPECT_EQ(str({row(1).name, "cget", "-foreground"}), app->palette.ACCENT);
@@ -396,7 +448,7 @@ TEST_F(PlaylistPanelTest, RemovingThePlayingRowKeepsItPlayingAndTheFileOnDisk) {
     const fs::path folder = h->folder("remove", {"a.mp4", "b.mp4"}, testing::ClipKind::EightSecond);
     app->load_video_folder(folder.string());
     open_panel();
-    ASSERT_TRUE(pump_until([&] { return app->player->is_playing(); }));
+    ASSERT_TRUE(pump_until([&] { return app->player->is_playing(); }, kXLimit));
     const std::string playing = videos()[0];
 
     panel().remove_video(0);
@@ -419,24 +471,30 @@ TEST_F(PlaylistPanelTest, PanelFollowsTheControlWindowsDragsAndItsHidingAndShowi
 
     // Dragged by the free part of its title bar.
     const std::string title_bar = app->ctrl_win + ".border.main.title_bar";
+    ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }, kXLimit));
     const int x0 = num({"winfo", "rootx", app->ctrl_win});
     const testing::ScreenPoint grip = {num({"winfo", "rootx", title_bar}) + 150,
                                        num({"winfo", "rooty", title_bar}) + 4};
+    ASSERT_TRUE(pump_until([&] { return under(grip, title_bar); }, kXLimit));
     ASSERT_TRUE(testing::press_drag_release(grip, {grip.first - 120, grip.second + 40}));
-    ASSERT_TRUE(pump_until([&] { return num({"winfo", "rootx", app->ctrl_win}) == x0 - 120; }));
-    EXPECT_TRUE(pump_until(beside));
+    ASSERT_TRUE(pump_until(
+        [&] {
+            return num({"winfo", "rootx", app->ctrl_win}) == x0 - 120;
+        },
+        kXLimit));
+    EXPECT_TRUE(pump_until(beside, kXLimit));
 
     // Hiding the controls withdraws it and keeps its flag; showing them
     // brings it back, refreshed.
     app->hide_controls();
-    ASSERT_TRUE(pump_until([&] { return !mapped(w); }));
+    ASSERT_TRUE(pump_until([&] { return !mapped(w); }, kXLimit));
     EXPECT_TRUE(app->playlist_visible);
     set_videos(fake_videos(2), 1);  // refreshed while hidden
     EXPECT_EQ(panel().index_in_slot(2), -1);
     EXPECT_EQ(str({row(1).name, "cget", "-foreground"}), app->palette.ACCENT);
     app->show_controls();
-    EXPECT_TRUE(pump_until([&] { return mapped(w); }));
-    EXPECT_TRUE(pump_until(beside));
+    EXPECT_TRUE(pump_until([&] { return mapped(w); }, kXLimit));
+    EXPECT_TRUE(pump_until(beside, kXLimit));
 
     // A panel that was closed stays closed.
     panel().hide();
@@ -550,8 +608,10 @@ TEST_F(PlaylistRename, PromptOpensAboveThePanelAndTakesARealClick) {
                     tk->call({w + ".entry", "insert", 0, "clicked"});
                     // The pointer reaches OK only when nothing covers it.
                     const std::string ok = w + ".buttons.ok";
-                    pump_until([&] { return mapped(ok); });
-                    pump_for(300ms);
+                    // Waits until the server has it under its middle, on top
+                    // (bounded: a covered button stays covered, and the
+                    // click then misses, as the test expects to see).
+                    pump_until([&] { return mapped(ok) && under(centre(ok), ok); }, kXLimit);
                     const testing::ScreenPoint at = centre(ok);
                     clicked = testing::run_tool({"xdotool", "mousemove", std::to_string(at.first),
                                                  std::to_string(at.second), "click", "1"}) == 0;

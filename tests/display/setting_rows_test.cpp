@@ -101,10 +101,14 @@ struct DialogWatch {
 };
 
 // Waits for `dialog` to be mapped, records it and clicks its `button`. The
-// dialog runs its own event loop, in which these timers fire.
+// dialog runs its own event loop, in which these timers fire. The click
+// waits until the server has the button under its middle, on top (Tk asks
+// the server which of its windows lies under a point): the raise and the
+// window manager's placing of the dialog take their time. When that never
+// comes the click goes all the same, so that a test fails, not hangs.
 void close_dialog_when_shown(DoruVuvuziduzApp& app, const std::string& dialog,
                              const std::string& button, std::shared_ptr<DialogWatch> watch,
-                             std::function<std::string()> read_shown, int attempts = 100) {
+                             std::function<std::string()> read_shown, int attempts = 200) {
     app.scheduler.schedule_after(100ms, [&app, dialog, button, watch, read_shown, attempts] {
         tk::Interpreter& tk = app.tk;
         const std::string target = dialog + "." + button;
@@ -114,10 +118,6 @@ void close_dialog_when_shown(DoruVuvuziduzApp& app, const std::string& dialog,
             }
             return;
         }
-        watch->title = tk.call({"wm", "title", dialog}).str();
-        watch->shown = read_shown();
-        watch->windows_with_title =
-            static_cast<int>(testing::find_windows({"--name", "^" + watch->title + "$"}).size());
         // Above the panels, which stay raised over ordinary windows.
         tk.call({"raise", dialog});
         tk.call({"update", "idletasks"});
@@ -125,6 +125,14 @@ void close_dialog_when_shown(DoruVuvuziduzApp& app, const std::string& dialog,
                       tk.call({"winfo", "width", target}).as_int() / 2;
         const int y = tk.call({"winfo", "rooty", target}).as_int() +
                       tk.call({"winfo", "height", target}).as_int() / 2;
+        if (attempts > 0 && tk.call({"winfo", "containing", x, y}).str() != target) {
+            close_dialog_when_shown(app, dialog, button, watch, read_shown, attempts - 1);
+            return;
+        }
+        watch->title = tk.call({"wm", "title", dialog}).str();
+        watch->shown = read_shown();
+        watch->windows_with_title =
+            static_cast<int>(testing::find_windows({"--name", "^" + watch->title + "$"}).size());
         testing::run_tool(
             {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
         ++watch->closed;

@@ -258,8 +258,11 @@ TEST_F(TkCallback, ClickBindingReceivesPointerPosition) {
     tk.call({"pack", ".t.area"});
     tk.call({"bind", ".t.area", "<Button-1>", command.script({"%x", "%y"})});
     tk.call({"raise", "."});
-    ASSERT_TRUE(pump_until([&] { return tk.call({"winfo", "viewable", ".t.area"}).as_bool(); }));
-    pump_for(100ms);
+    ASSERT_TRUE(pump_until(
+        [&] {
+            return tk.call({"winfo", "viewable", ".t.area"}).as_bool();
+        },
+        15s));
 
     // Generated inside Tk ...
     tk.call({"event", "generate", ".t.area", "<Button-1>", "-x", 5, "-y", 6});
@@ -269,9 +272,17 @@ TEST_F(TkCallback, ClickBindingReceivesPointerPosition) {
     // ... and a real click through the X server.
     const int x = tk.call({"winfo", "rootx", ".t.area"}).as_int() + 17;
     const int y = tk.call({"winfo", "rooty", ".t.area"}).as_int() + 23;
+    // Clicked only once the server has the frame there on top: Tk asks the
+    // server which of its windows lies under the point.
+    ASSERT_TRUE(pump_until(
+        [&] {
+            return tk.call({"winfo", "containing", x, y}).str() == ".t.area";
+        },
+        15s))
+        << tk.call({"winfo", "containing", x, y}).str();
     ASSERT_EQ(
         run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
-    ASSERT_TRUE(pump_until([&] { return clicks.size() == 2; }));
+    ASSERT_TRUE(pump_until([&] { return clicks.size() == 2; }, 15s));
     EXPECT_EQ(clicks[1], (std::vector<std::string>{"17", "23"}));
 }
 
@@ -566,10 +577,19 @@ void check_timer_cases(Scheduler& scheduler,
     }
 }
 
+// Lets `duration` pass on the real clock, then handles every event due by
+// then: a thread that a loaded machine left waiting still runs every timer
+// that fell due meanwhile.
+void pump_past(std::chrono::milliseconds duration) {
+    pump_for(duration);
+    while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) != 0) {
+    }
+}
+
 TEST(TimerQueue, FiresAndCancelsLikeTheTable) {
     shared_tk();
     tk::TimerQueue timers;
-    check_timer_cases(timers, pump_for);
+    check_timer_cases(timers, pump_past);
 }
 
 TEST(FakeScheduler, FiresAndCancelsLikeTheTable) {
@@ -617,7 +637,7 @@ TEST(TimerQueue, DestroyedQueueNeverRunsItsTimers) {
         tk::TimerQueue timers;
         timers.schedule_after(5ms, [&] { ran = true; });
     }
-    pump_for(50ms);
+    pump_past(50ms);
     EXPECT_FALSE(ran);
 }
 
@@ -668,23 +688,25 @@ TEST(Dispatcher, PostWakesALoopWaitingForEvents) {
     shared_tk();
     tk::Dispatcher dispatcher;
     bool ran = false;
-    // Keeps the blocking wait below finite if the wake-up is lost.
+    // Keeps the blocking wait below finite if the wake-up is lost: a lost
+    // one shows as the guard's 10 s, far beyond what a loaded machine adds
+    // to the poster's 50 ms.
     Tcl_TimerToken guard = Tcl_CreateTimerHandler(
-        3000, [](void*) {}, nullptr);
+        10000, [](void*) {}, nullptr);
     pump_for(20ms);  // nothing else pending
     const auto start = std::chrono::steady_clock::now();
     std::thread poster([&] {
         std::this_thread::sleep_for(50ms);
         dispatcher.post([&] { ran = true; });
     });
-    while (!ran && std::chrono::steady_clock::now() - start < 3s) {
+    while (!ran && std::chrono::steady_clock::now() - start < 10s) {
         Tcl_DoOneEvent(TCL_ALL_EVENTS);  // blocks until something happens
     }
     poster.join();
     Tcl_DeleteTimerHandler(guard);
 
     EXPECT_TRUE(ran);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 TEST(Dispatcher, ThrowingCallbackIsLoggedAndLaterPostsStillRun) {
