@@ -19,6 +19,7 @@
 #include "core/json_format.hpp"
 #include "core/monitor.hpp"
 #include "platform/randr_monitor_source.hpp"
+#include "platform/x11_window.hpp"
 #include "support/pointer.hpp"
 #include "support/process.hpp"
 #include "support/program_folder.hpp"
@@ -106,6 +107,31 @@ class XConnection {
         Window child = 0;
         XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
         return Rect{x, y, attributes.width, attributes.height};
+    }
+
+    // Whether the window takes no clicks: its input shape is empty (the
+    // wallpaper once the program has made it click-through).
+    bool click_through(unsigned long window) const {
+        try {
+            return platform::input_shape_rect_count(display_, window) == 0;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    // The pixels of the whole screen.
+    std::vector<char> screen_pixels() const {
+        const int screen = DefaultScreen(display_);
+        XImage* image =
+            XGetImage(display_, DefaultRootWindow(display_), 0, 0,
+                      static_cast<unsigned>(DisplayWidth(display_, screen)),
+                      static_cast<unsigned>(DisplayHeight(display_, screen)), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return {};
+        }
+        std::vector<char> data(image->data, image->data + image->bytes_per_line * image->height);
+        XDestroyImage(image);
+        return data;
     }
 
     // Whether anything but black shows in the `w` x `h` area at (`x`, `y`)
@@ -218,7 +244,9 @@ class RunningProgram : public ::testing::Test {
     std::string tk_errors() const { return folder_.tk_errors(); }
     Json settings() const { return folder_.settings(); }
     void write_settings(const Json& values) { folder_.write_settings(values); }
-    fs::path add_video(const std::string& name) { return folder_.add_video(name); }
+    fs::path add_video(const std::string& name, testing::ClipKind kind = testing::ClipKind::Short) {
+        return folder_.add_video(name, kind);
+    }
     void start() { ASSERT_TRUE(folder_.start().started()); }
 
     // The wallpaper as soon as it exists (it may still be withdrawn).
@@ -232,17 +260,19 @@ class RunningProgram : public ::testing::Test {
     }
 
     // Waits until the wallpaper and the control window are on screen and the
-    // deferred window steps (click-through after 200 ms) have run.
+    // deferred window steps (click-through after 200 ms) have run: the
+    // wallpaper takes no clicks any more.
     void wait_until_shown() {
         wallpaper_ = wait_for_wallpaper();
         ASSERT_NE(wallpaper_, 0u);
         std::vector<unsigned long> ids;
-        ASSERT_TRUE(poll_until(10s, [&] {
+        ASSERT_TRUE(poll_until(20s, [&] {
             ids = find_windows({"--name", "^Doru Vuvuziduz Controls$"});
             return !ids.empty() && x_.viewable(ids.back()) && x_.viewable(wallpaper_);
         }));
         controls_ = ids.back();
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(poll_until(15s, [&] { return x_.click_through(wallpaper_); }))
+            << "the wallpaper never became click-through";
     }
 
     // Exit status of a run that ended normally, or -1.
@@ -334,7 +364,9 @@ TEST_F(ControlWindow, StartsCentredAndDragsOnlyByTheFreePartOfTheTitleBar) {
                            before->width, before->height}
                     : *before;
         std::optional<Rect> after;
-        poll_until(c.moves ? 3000ms : 300ms, [&] {
+        // A move is waited for; a press that must not move the window gets
+        // a moment to show a wrong move.
+        poll_until(c.moves ? 15000ms : 300ms, [&] {
             after = window_geometry(controls_);
             return after == expected && c.moves;
         });
@@ -355,7 +387,7 @@ TEST_F(ControlWindow, HideButtonWithdrawsTheControlsAndKeepsTheWallpaper) {
     const auto [x, y] = centre(bar->hide());
     ASSERT_EQ(
         run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
-    EXPECT_TRUE(poll_until(3s, [&] { return !x_.viewable(controls_); }));
+    EXPECT_TRUE(poll_until(15s, [&] { return !x_.viewable(controls_); }));
     // The wallpaper and the program stay, and the window is only withdrawn.
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(x_.viewable(wallpaper_));
@@ -397,15 +429,26 @@ TEST_F(Shutdown, CloseRightAfterStartKeepsWhatTheStartStored) {
 }
 
 TEST_F(Shutdown, SecondCloseRequestInARowChangesNothing) {
-    const fs::path video = add_video("a.mp4");
+    // A clip that does not end (and start again at 0) while the test runs.
+    const fs::path video = add_video("a.mp4", testing::ClipKind::EightSecond);
     write_settings({{"video_folder", video.parent_path().string()}});
     start();
     wait_until_shown();
     // Playing for a moment, so that the first request stores a time above
     // 0; a second run of the shutdown would find the player stopped and
-    // store 0.
-    ASSERT_TRUE(poll_until(10s, [&] { return x_.shows_picture(300, 200, 300, 200); }));
-    std::this_thread::sleep_for(400ms);
+    // store 0. libVLC publishes the play time from its input thread only
+    // every quarter of a second, so frames shown are not enough: the
+    // picture (the clip's pattern moves from frame to frame) must still be
+    // moving on two seconds after the first one showed.
+    ASSERT_TRUE(poll_until(20s, [&] { return x_.shows_picture(300, 200, 300, 200); }));
+    const auto first_shown = std::chrono::steady_clock::now();
+    std::vector<char> last_seen = x_.screen_pixels();
+    ASSERT_TRUE(poll_until(20s, [&] {
+        std::vector<char> now_seen = x_.screen_pixels();
+        const bool moving = now_seen != last_seen;
+        last_seen = std::move(now_seen);
+        return moving && std::chrono::steady_clock::now() - first_shown >= 2s;
+    })) << "the video never moved on";
     x_.send_close_requests(wallpaper_, 2);
     EXPECT_EQ(exit_code(folder_.process().wait(15s)), 0);
     const auto messages = startup_log_messages(log_file());
@@ -414,7 +457,7 @@ TEST_F(Shutdown, SecondCloseRequestInARowChangesNothing) {
     Json saved = settings();
     EXPECT_EQ(saved["current_video_path"], video.string());
     ASSERT_TRUE(saved["current_video_time"].is_number_integer()) << saved.dump();
-    EXPECT_GT(saved["current_video_time"].get<int>(), 0);
+    EXPECT_GT(saved["current_video_time"].get<int>(), 0) << output();
     EXPECT_EQ(tk_errors(), "");
 }
 
@@ -443,7 +486,7 @@ TEST_F(Startup, WronglyTypedSettingsFallBackToTheirDefaultsWithALogLine) {
     ASSERT_TRUE(wallpaper.has_value());
     EXPECT_EQ(*wallpaper, MonitorManager(make_x11_monitor_source()).get_work_area());
     // ...with the default opacity's alpha byte, trunc(0.95 * 255) = 242.
-    EXPECT_TRUE(poll_until(2s, [&] {
+    EXPECT_TRUE(poll_until(15s, [&] {
         const auto opacity =
             run_tool_output({"xprop", "-id", std::to_string(wallpaper_), "_NET_WM_WINDOW_OPACITY"});
         return opacity.output.find(std::to_string(242u * 0x01010101u)) != std::string::npos;

@@ -142,7 +142,8 @@ TEST_F(HotkeysInProgram, TheFocusedWindowStillGetsTheKeys) {
               [&](DoruVuvuziduzApp& app) {
                   return app.is_muted && !received.empty() && received.back() == "M";
               }),
-        press("Escape", [&](DoruVuvuziduzApp&) { return received.back() == "Escape"; }),
+        press("Escape",
+              [&](DoruVuvuziduzApp&) { return !received.empty() && received.back() == "Escape"; }),
     });
     EXPECT_EQ(status, 0);
     ASSERT_FALSE(received.empty());

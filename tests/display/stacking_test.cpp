@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -42,6 +44,41 @@ using namespace std::chrono_literals;
 using testing::pump_for;
 using testing::pump_until;
 using testing::run_tool;
+
+// Whether a window manager runs on this tier (scripts/run-tests says so).
+bool has_window_manager() {
+    const char* wm = std::getenv("VISTREL_TEST_WM");
+    return wm != nullptr && *wm != '\0';
+}
+
+// Runs Tk's events until every timer the program has set for at most `ms`
+// from now has run: Tcl runs timers due at the same time in the order they
+// were made, so one made now for `ms` runs after them.
+bool pump_past_timers(DoruVuvuziduzApp& app, int ms) {
+    const auto ran = std::make_shared<bool>(false);
+    app.after(ms, [ran] { *ran = true; });
+    return pump_until([ran] { return *ran; }, std::chrono::milliseconds(ms) + 20s);
+}
+
+// Waits until the X server's window order has stayed the same for
+// `quiet`: a window manager frames, places, focuses and raises a window it
+// has just mapped in steps of its own, at its own pace.
+bool stacking_settles(_XDisplay* display, std::chrono::milliseconds quiet = 500ms) {
+    std::vector<platform::WindowId> last = platform::root_stacking_order(display);
+    auto unchanged_since = std::chrono::steady_clock::now();
+    const auto deadline = unchanged_since + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pump_for(20ms);
+        std::vector<platform::WindowId> order = platform::root_stacking_order(display);
+        if (order != last) {
+            last = std::move(order);
+            unchanged_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - unchanged_since >= quiet) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // A window of another program: a client of its own on the same server,
 // which a window manager frames and manages. It counts the presses and
@@ -78,6 +115,29 @@ class OtherProgramWindow {
 
     bool viewable() const {
         return display_ != nullptr && platform::is_viewable(display_, window_);
+    }
+    // Shown and, under a window manager, taken over by it (it sets WM_STATE
+    // once it manages the window).
+    bool shown_and_managed() const {
+        if (!viewable()) {
+            return false;
+        }
+        if (!has_window_manager()) {
+            return true;
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long rest = 0;
+        unsigned char* data = nullptr;
+        const Atom wm_state = XInternAtom(display_, "WM_STATE", False);
+        const bool managed = XGetWindowProperty(display_, window_, wm_state, 0, 2, False, wm_state,
+                                                &type, &format, &count, &rest, &data) == Success &&
+                             type == wm_state && count > 0;
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return managed;
     }
     platform::WindowId top() const { return platform::toplevel_of(display_, window_); }
     // The middle of its own area (inside the frame, if it has one).
@@ -161,7 +221,7 @@ class ProgramStacking : public testing::AppHarnessTest {
         app->show_controls();
         app->make_click_through();
         run_tool({"xdotool", "mousemove", "5", "5"});
-        pump_for(100ms);
+        ASSERT_TRUE(pump_past_timers(*app, 100));
     }
 
     std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('.')); }
@@ -225,11 +285,14 @@ class ProgramStacking : public testing::AppHarnessTest {
 TEST_F(ProgramStacking, AClickThroughTheWallpaperReachesTheProgramBelow) {
     SCOPED_TRACE(tier());
     OtherProgramWindow other({60, 80, 320, 240});
-    ASSERT_TRUE(pump_until([&] { return other.viewable(); }));
+    ASSERT_TRUE(pump_until([&] { return other.shown_and_managed(); }, 20s));
+    // A window manager may still be placing and raising it: the re-assertion
+    // must come after the last of that, or it would be undone.
+    ASSERT_TRUE(stacking_settles(app->display())) << "the window order never settled";
     // Mapping it put it on top; the next re-assertion puts the wallpaper
     // back over it.
     app->make_click_through();
-    pump_for(100ms);
+    ASSERT_TRUE(pump_past_timers(*app, 100));
     const std::vector<platform::WindowId> order = platform::root_stacking_order(app->display());
     const auto position = [&](platform::WindowId id) {
         return std::find(order.begin(), order.end(), id) - order.begin();
@@ -242,7 +305,7 @@ TEST_F(ProgramStacking, AClickThroughTheWallpaperReachesTheProgramBelow) {
                 y < wallpaper.y + wallpaper.height)
         << "the wallpaper must cover the other program's window";
     ASSERT_TRUE(click(x, y));
-    EXPECT_TRUE(pump_until([&] { return other.presses() > 0; }, 3s));
+    EXPECT_TRUE(pump_until([&] { return other.presses() > 0; }, 15s));
 }
 
 // Plays the user's part in a modal dialog: the command that opens it waits
@@ -342,11 +405,11 @@ class DialogAnswer {
             if (!shows) {
                 s.answered_by_user = true;
                 s.done = true;
-            } else if (now - s.answered_at > 3s) {
+            } else if (now - s.answered_at > 10s) {
                 give_up(s, "the answer did not close it");
             }
         } else if (!shows || !in_place(s)) {
-            if (now - s.started > 8s) {
+            if (now - s.started > 20s) {
                 give_up(s, shows ? "never above the program's windows" : "never showed");
             }
         } else if (s.stage == 0) {
@@ -377,10 +440,11 @@ void ProgramStacking::open_and_answer_every_dialog(
     const std::function<bool(const std::string& button)>& answer, bool typed) {
     SCOPED_TRACE(tier());
     OtherProgramWindow other({60, 80, 320, 240});
-    ASSERT_TRUE(pump_until([&] { return other.viewable(); }));
+    ASSERT_TRUE(pump_until([&] { return other.shown_and_managed(); }, 20s));
+    ASSERT_TRUE(stacking_settles(app->display())) << "the window order never settled";
     // The effects window is open too: dialogs go above every panel.
     app->toggle_effects_panel();
-    ASSERT_TRUE(pump_until([&] { return shows(app->effects_panel); }));
+    ASSERT_TRUE(pump_until([&] { return shows(app->effects_panel); }, 20s));
 
     const std::string language_list = app->language_combo + ".popdown.f.l";
     const std::string add_menu = app->ctrl_win + ".add_menu";
@@ -423,8 +487,8 @@ void ProgramStacking::open_and_answer_every_dialog(
         SCOPED_TRACE(c.what);
         if (c.prepare) {
             ASSERT_TRUE(c.prepare());
-            ASSERT_TRUE(pump_until([&] { return shows(c.ready); }));
-            pump_for(100ms);
+            ASSERT_TRUE(pump_until([&] { return shows(c.ready); }, 20s));
+            ASSERT_TRUE(pump_past_timers(*app, 100));
         }
         DialogAnswer dialog(
             *app, c.dialog, c.button, {app->root, app->ctrl_win, app->effects_panel},
@@ -434,12 +498,13 @@ void ProgramStacking::open_and_answer_every_dialog(
             other.take_focus();
         }
         ASSERT_TRUE(c.open());
-        EXPECT_TRUE(pump_until([&] { return dialog.done(); }, 20s));
+        // Longer than the answer's own limits, which end a stuck dialog.
+        EXPECT_TRUE(pump_until([&] { return dialog.done(); }, 40s));
         EXPECT_TRUE(dialog.showed());
         EXPECT_TRUE(dialog.answered_by_user()) << "wanted " << dialog.wanted();
         // The program's own windows are back over the other program.
         app->make_click_through();
-        pump_for(100ms);
+        ASSERT_TRUE(pump_past_timers(*app, 100));
     }
     EXPECT_EQ(other.presses(), 0) << "a click went through to the window below";
     EXPECT_EQ(other.keys(), 0) << "a key meant for a dialog went to the other program";
@@ -463,18 +528,19 @@ TEST_F(ProgramStacking, EveryDialogOpensAboveTheProgramAndAnswersTheKeyboard) {
 TEST_F(ProgramStacking, AnOpenListAndTheEffectsWindowStayAboveAcrossVideoChanges) {
     SCOPED_TRACE(tier());
     app->load_video_folder(h->folder("three", {"a.mp4", "b.mp4", "c.mp4"}).string());
-    ASSERT_TRUE(pump_until([&] { return app->player->is_playing(); }));
+    ASSERT_TRUE(pump_until([&] { return app->player->is_playing(); }, 20s));
     ASSERT_TRUE(click_widget(app->effects_toggle));
-    ASSERT_TRUE(pump_until([&] { return shows(app->effects_panel); }));
+    ASSERT_TRUE(pump_until([&] { return shows(app->effects_panel); }, 20s));
     const std::string list = app->monitor_combo + ".popdown";
     ASSERT_TRUE(click_widget(app->monitor_combo));
-    ASSERT_TRUE(pump_until([&] { return shows(list); }));
+    ASSERT_TRUE(pump_until([&] { return shows(list); }, 20s));
 
     for (int change = 0; change < 2; ++change) {
         const auto before = app->last_video_transition_time;
         app->next_video();
         ASSERT_NE(app->last_video_transition_time, before);
-        pump_for(700ms);  // the click-through re-assertion after 500 ms
+        // The change's click-through re-assertion (after 500 ms) has run.
+        ASSERT_TRUE(pump_past_timers(*app, 700));
     }
     ASSERT_TRUE(shows(list));
     EXPECT_EQ(stacking_of({list, app->effects_panel, app->ctrl_win, app->root}),
@@ -484,7 +550,7 @@ TEST_F(ProgramStacking, AnOpenListAndTheEffectsWindowStayAboveAcrossVideoChanges
     const int before = tk->call({app->monitor_combo, "current"}).as_int();
     const int row = before == 0 ? 1 : 0;
     ASSERT_TRUE(click_row(list + ".f.l", row));
-    EXPECT_TRUE(pump_until([&] { return !shows(list); }, 3s));
+    EXPECT_TRUE(pump_until([&] { return !shows(list); }, 15s));
     EXPECT_EQ(tk->call({app->monitor_combo, "current"}).as_int(), row);
     EXPECT_TRUE(shows(app->effects_panel));
 }
@@ -499,9 +565,8 @@ class NotificationServer {
                 "--config-file=" VISTREL_SOURCE_DIR "/tests/support/private-session-bus.conf",
                 "--address=" + address_, "--nofork"},
                testing::current_environment(), dir_.path() / "bus.log") {
-        for (int i = 0; i < 100 && !std::filesystem::exists(dir_.path() / "bus"); ++i) {
-            pump_for(20ms);
-        }
+        // dunst needs the bus to listen already.
+        pump_until([&] { return std::filesystem::exists(dir_.path() / "bus"); }, 20s);
         dunst_.emplace(std::vector<std::string>{"dunst"},
                        testing::environment_with("DBUS_SESSION_BUS_ADDRESS", address_),
                        dir_.path() / "dunst.log");
@@ -541,7 +606,8 @@ TEST_F(ProgramStacking, ANotificationStaysAboveTheWallpaperAcrossVideoChanges) {
     NotificationServer server;
     ASSERT_TRUE(server.started());
     std::optional<std::string> failure = "not sent";
-    for (int attempt = 0; attempt < 50 && failure; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (failure && std::chrono::steady_clock::now() < deadline) {
         failure = server.notify("Snapshot saved", "snapshot.png");
         if (failure) {
             pump_for(100ms);
@@ -550,12 +616,14 @@ TEST_F(ProgramStacking, ANotificationStaysAboveTheWallpaperAcrossVideoChanges) {
     ASSERT_FALSE(failure) << *failure << "\n" << server.log();
     _XDisplay* const d = app->display();
     std::vector<platform::WindowId> shown;
-    ASSERT_TRUE(pump_until([&] {
-        shown = platform::notification_windows(d);
-        return !shown.empty();
-    })) << server.log();
+    ASSERT_TRUE(pump_until(
+        [&] {
+            shown = platform::notification_windows(d);
+            return !shown.empty();
+        },
+        20s))
+        << server.log();
     const platform::WindowId popup = shown.back();
-    pump_for(300ms);  // drawn
 
     XWindowAttributes attributes{};
     ASSERT_NE(XGetWindowAttributes(d, popup, &attributes), 0);
@@ -565,13 +633,24 @@ TEST_F(ProgramStacking, ANotificationStaysAboveTheWallpaperAcrossVideoChanges) {
                 area.x + area.width <= wallpaper.x + wallpaper.width &&
                 area.y + area.height <= wallpaper.y + wallpaper.height)
         << "the wallpaper must cover the notification's place";
-    const std::vector<char> before = screen_pixels(d, area);
-    ASSERT_FALSE(before.empty());
+    // Drawn: dunst (and a compositor after it) paints the pop-up after it
+    // shows, so the picture counts once two looks in a row agree.
+    std::vector<char> before = screen_pixels(d, area);
+    ASSERT_TRUE(pump_until(
+        [&] {
+            pump_for(200ms);
+            std::vector<char> again = screen_pixels(d, area);
+            const bool same = !again.empty() && again == before;
+            before = std::move(again);
+            return same;
+        },
+        20s))
+        << "the notification's picture never settled";
 
     // What a video change does to the window order, twice.
     for (int change = 0; change < 2; ++change) {
         app->make_click_through();
-        pump_for(200ms);
+        ASSERT_TRUE(pump_past_timers(*app, 200));
     }
     const std::vector<platform::WindowId> order = platform::root_stacking_order(d);
     const auto position = [&](platform::WindowId id) {
@@ -579,7 +658,9 @@ TEST_F(ProgramStacking, ANotificationStaysAboveTheWallpaperAcrossVideoChanges) {
     };
     EXPECT_GT(position(popup), position(app->toplevel_xid(app->root)));
     EXPECT_GT(position(popup), position(app->toplevel_xid(app->ctrl_win)));
-    EXPECT_TRUE(screen_pixels(d, area) == before) << "the notification is covered";
+    // A compositor paints the new order when it gets to it.
+    EXPECT_TRUE(pump_until([&] { return screen_pixels(d, area) == before; }, 10s))
+        << "the notification is covered";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -58,6 +59,15 @@ using testing::pump_until;
 using testing::run_tool;
 using testing::TempDir;
 namespace fs = std::filesystem;
+
+// Runs Tk's events until every timer the program has set for at most `ms`
+// from now has run: Tcl runs timers due at the same time in the order they
+// were made, so one made now for `ms` runs after them.
+bool pump_past_timers(DoruVuvuziduzApp& app, int ms) {
+    const auto ran = std::make_shared<bool>(false);
+    app.after(ms, [ran] { *ran = true; });
+    return pump_until([ran] { return *ran; }, std::chrono::milliseconds(ms) + 20s);
+}
 
 const Rect kLeft{0, 0, 1920, 1080};
 const Rect kRight{1920, 0, 1920, 1080};
@@ -137,7 +147,8 @@ class WindowModes : public testing::AppHarnessTest {
         }
         app->on_corner_radius_change("0");
         app->config_manager->set("monitors", Json{{"mode", "primary"}});
-        pump_for(250ms);  // the re-assertion timers of the above
+        // The re-assertion timers of the above (100 and 200 ms) have run.
+        ASSERT_TRUE(pump_past_timers(*app, 250));
     }
 
     Display* x() const { return app->display(); }
@@ -286,8 +297,8 @@ TEST_F(WindowModes, OpacityChangesLiveIsStoredAndReachesTheWrapperAfterTheRaise)
         // Tk publishes its -alpha at once; 100 ms later the alpha byte is
         // published again with the panels raised.
         EXPECT_EQ(opacity_property("."), tk_opacity(c.opacity));
-        EXPECT_TRUE(
-            pump_until([&] { return opacity_property(".") == byte_opacity(c.alpha_byte); }, 2s));
+        ASSERT_TRUE(pump_past_timers(*app, 100));
+        EXPECT_EQ(opacity_property("."), byte_opacity(c.alpha_byte));
         EXPECT_GT(stacking_index(app->ctrl_win), stacking_index("."));
     }
 
@@ -301,7 +312,7 @@ TEST_F(WindowModes, OpacityChangesLiveIsStoredAndReachesTheWrapperAfterTheRaise)
     if (app->window_exists(app->opacity_label)) {
         EXPECT_EQ(text_of(app->opacity_label), label);
     }
-    pump_for(200ms);
+    ASSERT_TRUE(pump_past_timers(*app, 200));
     EXPECT_EQ(opacity_property("."), byte_opacity(255));
 }
 
@@ -365,7 +376,7 @@ TEST_F(WindowModes, FullScreenCoversTheConfiguredMonitorAndReturnsExactly) {
             [&] {
                 return shape_extents(".") == Rect{0, 0, c.bounds.width, c.bounds.height};
             },
-            2s));
+            10s));
 
         app->toggle_fullscreen();
         EXPECT_FALSE(app->is_fullscreen);
@@ -377,7 +388,7 @@ TEST_F(WindowModes, FullScreenCoversTheConfiguredMonitorAndReturnsExactly) {
             [&] {
                 return shape_extents(".") == Rect{0, 0, normal.width, normal.height};
             },
-            2s));
+            10s));
         EXPECT_EQ(stored_geometry(), stored_before);
     }
 }
@@ -409,11 +420,11 @@ TEST_F(WindowModes, LeavingTheResizeModeInFullScreenStoresTheFullScreenRectangle
 
 TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEndsIt) {
     app->load_video_folder((h->dir.path() / "videos").string());
-    ASSERT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Playing; }, 5s));
+    ASSERT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Playing; }, 20s));
     // The media start's own click-through timer (500 ms) is behind us.
-    pump_for(700ms);
+    ASSERT_TRUE(pump_past_timers(*app, 700));
     app->on_opacity_change("0.3");
-    pump_for(200ms);
+    ASSERT_TRUE(pump_past_timers(*app, 200));
     app->has_custom_geometry = false;
     place_wallpaper(Rect{0, 0, 1920, 1040});
 
@@ -442,7 +453,7 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
     EXPECT_EQ(tk_alpha(app->resize_overlay), 0.01);
     EXPECT_EQ(opacity_property(app->resize_overlay), tk_opacity(0.01));
     EXPECT_EQ(platform::input_shape_rect_count(x(), wrapper(".")), 1);
-    EXPECT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Paused; }, 3s));
+    EXPECT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Paused; }, 15s));
     if (app->window_exists(app->resize_button)) {
         EXPECT_EQ(text_of(app->resize_button), t("done_lock"));
     }
@@ -473,7 +484,7 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
             [&] {
                 return app->tk.call({app->resize_overlay, "cget", "-cursor"}).str() == zone.cursor;
             },
-            2s));
+            10s));
     }
 
     // The done button is on the control window, over the overlay: a click
@@ -495,7 +506,7 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
     ASSERT_EQ(run_tool({"xdotool", "mousemove", std::to_string(button.first),
                         std::to_string(button.second), "click", "1"}),
               0);
-    ASSERT_TRUE(pump_until([&] { return !app->is_resize_mode; }, 3s));
+    ASSERT_TRUE(pump_until([&] { return !app->is_resize_mode; }, 15s));
     if (done != app->resize_button) {
         app->tk.call({"destroy", done});
     }
@@ -517,18 +528,18 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
     if (app->window_exists(app->resize_button)) {
         EXPECT_EQ(text_of(app->resize_button), t("resize_move"));
     }
-    EXPECT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Playing; }, 3s));
+    EXPECT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Playing; }, 15s));
     // 100 ms later: click-through again, with the alpha byte of 0.3.
     EXPECT_TRUE(pump_until(
         [&] {
             return platform::input_shape_rect_count(x(), wrapper(".")) == 0 &&
                    opacity_property(".") == byte_opacity(76);
         },
-        2s));
+        10s));
 
     // A second entry keeps the rectangle; a video paused before it stays paused.
     app->player->pause();
-    ASSERT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Paused; }, 3s));
+    ASSERT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Paused; }, 15s));
     app->toggle_resize_mode();
     EXPECT_EQ(x_rect("."), inset);
     app->toggle_resize_mode();
@@ -540,7 +551,7 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
 TEST_F(WindowModes, LeavingTheResizeModeResumesOnlyAVideoTheModePaused) {
     using vlc::PlayerState;
     app->load_video_folder((h->dir.path() / "videos").string());
-    ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Playing; }, 5s));
+    ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Playing; }, 20s));
     const struct {
         const char* name;
         bool paused_before;        // by the user, before the mode
@@ -557,15 +568,15 @@ TEST_F(WindowModes, LeavingTheResizeModeResumesOnlyAVideoTheModePaused) {
         app->player->set_time_ms(0);  // far from the clip's end
         app->player->set_pause(c.paused_before);
         const PlayerState before = c.paused_before ? PlayerState::Paused : PlayerState::Playing;
-        ASSERT_TRUE(pump_until([&] { return state() == before; }, 3s));
+        ASSERT_TRUE(pump_until([&] { return state() == before; }, 15s));
         app->toggle_resize_mode();
-        ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Paused; }, 3s));
+        ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Paused; }, 15s));
         if (c.play_pressed_during) {
             app->toggle_pause();
-            ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Playing; }, 3s));
+            ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Playing; }, 15s));
         }
         app->toggle_resize_mode();
-        EXPECT_TRUE(pump_until([&] { return state() == c.after; }, 3s));
+        EXPECT_TRUE(pump_until([&] { return state() == c.after; }, 15s));
         pump_for(300ms);  // and it stays so
         EXPECT_EQ(state(), c.after);
     }
@@ -663,7 +674,7 @@ TEST_F(WindowModes, DragsOnTheOverlayMoveAndResizeByEdgesAndCorners) {
             testing::press_drag_release(from, {from.first + drag.dx, from.second + drag.dy}, 12));
         // Done once the release arrived, which ends the drag.
         EXPECT_TRUE(pump_until(
-            [&] { return app->root_rect() == expected && app->resize_action.empty(); }, 3s))
+            [&] { return app->root_rect() == expected && app->resize_action.empty(); }, 15s))
             << "at " << app->root_rect().x << "," << app->root_rect().y << " "
             << app->root_rect().width << "x" << app->root_rect().height;
         EXPECT_EQ(x_rect("."), expected);
@@ -685,7 +696,7 @@ TEST_F(WindowModes, DragsOnTheOverlayMoveAndResizeByEdgesAndCorners) {
                 Json::parse(TempDir::read(app->config_manager->config_file()), nullptr, false);
             return !saved.is_discarded() && saved["window_geometry"] == expected;
         },
-        3s));
+        15s));
 }
 
 }  // namespace

@@ -104,10 +104,12 @@ class X11WindowTest : public ::testing::Test {
         tk_.call({"wm", "overrideredirect", path, 1});
         tk_.call({"wm", "geometry", path, geometry});
         tk_.call({"wm", "deiconify", path});
-        EXPECT_TRUE(pump_until([&] {
-            return tk_.call({"winfo", "viewable", path}).as_bool();
-        })) << path
-            << " never became viewable";
+        EXPECT_TRUE(pump_until(
+            [&] {
+                return tk_.call({"winfo", "viewable", path}).as_bool();
+            },
+            20s))
+            << path << " never became viewable";
         commands_.push_back(
             tk_.create_command([this, path](const tk::CommandArgs&) { ++clicks_[path]; }));
         tk_.call({"bind", path, "<ButtonPress-1>", commands_.back().script({})});
@@ -126,15 +128,17 @@ class X11WindowTest : public ::testing::Test {
             run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}),
             0);
         std::string receiver;
-        pump_until([&] {
-            for (const auto& [path, count] : clicks_) {
-                if (count != (before.count(path) ? before.at(path) : 0)) {
-                    receiver = path;
-                    return true;
+        pump_until(
+            [&] {
+                for (const auto& [path, count] : clicks_) {
+                    if (count != (before.count(path) ? before.at(path) : 0)) {
+                        receiver = path;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        });
+                return false;
+            },
+            15s);
         return receiver;
     }
 
@@ -205,7 +209,11 @@ TEST_F(X11WindowTest, ClickThroughPassesClicksToTheWindowBelowUntilRemoved) {
     tk_.call({"wm", "withdraw", ".above"});
     tk_.call({"update", "idletasks"});
     tk_.call({"wm", "deiconify", ".above"});
-    ASSERT_TRUE(pump_until([&] { return tk_.call({"winfo", "viewable", ".above"}).as_bool(); }));
+    ASSERT_TRUE(pump_until(
+        [&] {
+            return tk_.call({"winfo", "viewable", ".above"}).as_bool();
+        },
+        20s));
     raise_topmost(display(), above);
     EXPECT_EQ(input_shape_rect_count(display(), above), 0);
     EXPECT_EQ(click_at(310, 260), ".below");
