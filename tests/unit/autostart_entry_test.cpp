@@ -279,11 +279,15 @@ constexpr const char* GLIB_IMPORT =
     "import gi; gi.require_version('GLib', '2.0'); gi.require_version('Gio', '2.0'); "
     "from gi.repository import GLib, Gio";
 
+// Importing GLib's bindings may take seconds on a loaded machine; a Python
+// that merely was slow must not pass for one that lacks them.
+constexpr auto PYTHON_TIMEOUT = 60s;
+
 // The Python that has GLib's bindings: the system one first, since a
 // private Python earlier on PATH usually lacks them.
 std::string python_with_glib() {
     for (const char* candidate : {"/usr/bin/python3", "python3"}) {
-        if (testing::run_tool({candidate, "-c", GLIB_IMPORT}) == 0) {
+        if (testing::run_tool({candidate, "-c", GLIB_IMPORT}, PYTHON_TIMEOUT) == 0) {
             return candidate;
         }
     }
@@ -327,8 +331,8 @@ TEST(AutostartGlibReader, StartsExactlyTheOddlyNamedExecutable) {
         fs::remove(result);
         fs::remove(probe);
         const auto run = testing::run_tool_output(
-            {python, "-c", GLIB_READER, autostart::entry_path(dir).string(), result.string()}, 10s,
-            testing::environment_with("VISTREL_LAUNCH_PROBE", probe.string()));
+            {python, "-c", GLIB_READER, autostart::entry_path(dir).string(), result.string()},
+            PYTHON_TIMEOUT, testing::environment_with("VISTREL_LAUNCH_PROBE", probe.string()));
         ASSERT_EQ(run.status, 0) << run.output;
         const nlohmann::json answer = nlohmann::json::parse(TempDir::read(result));
 
@@ -342,7 +346,8 @@ TEST(AutostartGlibReader, StartsExactlyTheOddlyNamedExecutable) {
         }
         if (answer["loadable"].get<bool>()) {
             EXPECT_TRUE(answer["launched"].get<bool>());
-            testing::poll_until(10s, [&] { return fs::exists(probe); });
+            // The launched file runs on its own, after the launcher returned.
+            testing::poll_until(30s, [&] { return fs::exists(probe); });
             EXPECT_EQ(TempDir::read(probe), exe.string());
         }
     }

@@ -65,8 +65,10 @@ const char kDefaultFileText[] = R"({
     }
 })";
 
-// Polls until `done` holds or `timeout` passes.
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3s) {
+// Polls until `done` holds or `timeout` passes. The store's worker writes on
+// a thread of its own, with fsync, on a disk other tests keep busy: the
+// deadline is generous and only costs time when the write never comes.
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
     const auto give_up = Clock::now() + timeout;
     while (!done()) {
         if (Clock::now() > give_up) {
@@ -76,6 +78,11 @@ bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds timeo
     }
     return true;
 }
+
+// A save delay for tests that call save_now() right after a set() and expect
+// it to come before the debounced write: longer than a loaded machine may
+// keep the test thread from running between the two.
+constexpr auto kStallProofDelay = 2s;
 
 // Whether `output` matches `pattern`, where "{desc}" stands for any
 // non-empty text within one line (failure descriptions are not fixed).
@@ -549,50 +556,80 @@ TEST_F(ConfigStore, NonFiniteNumbersAreStoredAsNull) {
 // ---- writing ----
 
 TEST_F(ConfigStore, BurstOfSetsEndsInOneWriteAfterTheLastChange) {
-    const auto store = open(300ms);
+    constexpr auto delay = 300ms;
+    const auto store = open(delay);
     ASSERT_EQ(store->write_count(), 1);  // the first-start file
 
+    // Ten sets 100 ms apart. A loaded machine may keep this thread asleep for
+    // longer than the delay, and then a write within the burst is right:
+    // such a burst shows nothing, so it is ended with save_now (which leaves
+    // no write pending) and run again. The count is read before the clock,
+    // so a count read within the delay of the last set is one the debounce
+    // must still hold back.
+    int writes = 1;
     Clock::time_point last_set;
-    for (int i = 0; i < 10; ++i) {
-        if (i > 0) {
-            std::this_thread::sleep_for(100ms);
+    bool burst_held = false;
+    const auto give_up = Clock::now() + 60s;
+    while (!burst_held && Clock::now() < give_up) {
+        burst_held = true;
+        for (int i = 0; i < 10 && burst_held; ++i) {
+            if (i > 0) {
+                std::this_thread::sleep_for(100ms);
+                const int seen = store->write_count();
+                if (Clock::now() - last_set >= delay) {
+                    burst_held = false;
+                    break;
+                }
+                EXPECT_EQ(seen, writes) << "written during the burst, before set " << i;
+            }
+            const Clock::time_point previous = last_set;
+            last_set = Clock::now();
+            store->set("volume", i);
+            burst_held = i == 0 || Clock::now() - previous < delay;
         }
-        EXPECT_EQ(store->write_count(), 1) << "written during the burst, before set " << i;
-        last_set = Clock::now();
-        store->set("volume", i);
+        if (!burst_held) {
+            store->save_now();
+            writes = store->write_count();
+        }
     }
-    ASSERT_TRUE(wait_for([&] { return store->write_count() == 2; }));
-    EXPECT_GE(Clock::now() - last_set, 300ms);
+    ASSERT_TRUE(burst_held) << "every burst was stalled past the delay";
+    ASSERT_TRUE(wait_for([&] { return store->write_count() == writes + 1; }));
+    EXPECT_GE(Clock::now() - last_set, delay);
     EXPECT_EQ(file_document()["volume"], 9);
 
     std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(store->write_count(), 2);
+    EXPECT_EQ(store->write_count(), writes + 1);
 }
 
 TEST_F(ConfigStore, SaveNowWritesOnceAndCancelsThePendingWrite) {
-    const auto store = open(300ms);
+    const auto store = open(kStallProofDelay);
     store->set("volume", 1);
     store->save_now();
     EXPECT_EQ(store->write_count(), 2);
     EXPECT_EQ(file_document()["volume"], 1);
 
-    std::this_thread::sleep_for(600ms);
+    // Past the time the cancelled write was due.
+    std::this_thread::sleep_for(kStallProofDelay + 300ms);
     EXPECT_EQ(store->write_count(), 2);
 }
 
 TEST_F(ConfigStore, DestructionDropsAPendingWriteWithoutWaitingForIt) {
+    // Waiting for the pending write would take the whole minute; the bound
+    // is far from it, so that only that fault, not a slow machine, fails it.
+    auto store = open(60s);
+    store->set("volume", 7);
     const auto started = Clock::now();
-    {
-        const auto store = open(1s);
-        store->set("volume", 7);
-    }
-    EXPECT_LT(Clock::now() - started, 1s);
+    store.reset();
+    EXPECT_LT(Clock::now() - started, 30s);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(file_text(), kDefaultFileText);
 }
 
 TEST_F(ConfigStore, FailedWriteLeavesThePreviousFileIntact) {
-    const auto store = open(300ms);
+    // Each set() below is followed at once by save_now(), which must come
+    // before the debounced write (the output is captured through a new file
+    // in between).
+    const auto store = open(kStallProofDelay);
     store->set("volume", 11);
     store->save_now();
     const std::string before = file_text();
@@ -647,7 +684,7 @@ TEST_F(ConfigStore, AnotherWritersTemporaryFileIsLeftAlone) {
 }
 
 TEST_F(ConfigStore, FolderInPlaceOfTheFileFailsTheSaveAndTheNextSaveRetries) {
-    const auto store = open(300ms);
+    const auto store = open(kStallProofDelay);  // set() then save_now(), as above
     fs::remove(settings());
     fs::create_directory(settings());
 
@@ -714,6 +751,8 @@ TEST_F(ConfigStore, FileAlwaysParsesWhileSetsRaceTheWorker) {
             ++reads;
         }
     });
+    // The reader is at work before the writes start racing it.
+    EXPECT_TRUE(wait_for([&] { return reads.load() > 0; }));
 
     const auto stop = Clock::now() + 500ms;
     for (int i = 0; Clock::now() < stop; ++i) {
@@ -870,7 +909,7 @@ TEST_F(ConfigStore, AFailedDebouncedWriteIsTriedAgainWithoutAnotherChange) {
     });
     const std::string output = printed_by([&] {
         store->set("volume", 64);
-        ASSERT_TRUE(wait_for([&] { return store->write_count() == 2; }, 5s));
+        ASSERT_TRUE(wait_for([&] { return store->write_count() == 2; }));
     });
     EXPECT_EQ(output, "Error saving config: disk full\nError saving config: disk full\n");
     EXPECT_EQ(file_document()["volume"], 64);

@@ -34,10 +34,13 @@ const std::string FILE_NAME = "clip, 1 %20#x \xE5\x8B\x95.mp4";
 // items of each ShowItems call, on a thread of its own.
 class FakeFileManager {
   public:
+    // Waits until the name is owned (or taking it failed); a loaded machine
+    // may take seconds to connect to the bus.
     FakeFileManager() {
         thread_ = std::thread([this] { run(); });
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
         std::unique_lock lock(mutex_);
-        for (int i = 0; i < 500 && !ready_ && !failed_; ++i) {
+        while (!ready_ && !failed_ && std::chrono::steady_clock::now() < deadline) {
             lock.unlock();
             std::this_thread::sleep_for(10ms);
             lock.lock();
@@ -193,7 +196,8 @@ TEST_F(ShowInFileManager, WithoutAFileManagerTheFolderIsOpenedByArgumentVector) 
 
     EXPECT_EQ(show(video_), FileManagerOutcome::folder_opened);
 
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    // xdg-open runs detached: its log is complete once the line has ended.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!TempDir::read(xdg_log).ends_with("\n") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }

@@ -46,7 +46,8 @@ TEST(RunTool, ReturnsTheExitStatusOrMinusOne) {
 TEST(RunTool, EndsAToolThatOutlivesItsTimeout) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run_tool({"sleep", "30"}, 100ms), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // Far below the tool's own 30 s, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
 }
 
 TEST(RunToolOutput, KeepsStdoutAndStderrAndReadsNothingFromStdin) {
@@ -89,7 +90,7 @@ TEST(Environment, WithAndWithoutTouchOnlyTheExactName) {
 TEST(ChildProcess, StatusSeenByRunningIsStillReturnedByWait) {
     ChildProcess child({"false"}, current_environment());
     ASSERT_TRUE(child.started());
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (child.running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
     }

@@ -87,8 +87,9 @@ os.rename(ports_file + '.tmp', ports_file)
 tls.serve_forever()
 )PY";
 
+// Runs a tool to its end; openssl may be slow to start on a loaded machine.
 bool run(const std::vector<std::string>& argv) {
-    return testing::run_tool(argv) == 0;
+    return testing::run_tool(argv, std::chrono::seconds(60)) == 0;
 }
 
 // A CA of its own and a certificate for 127.0.0.1 signed by it.
@@ -140,7 +141,8 @@ class UpdateCheckRequest : public ::testing::Test {
         server_ = new ChildProcess(
             {"/usr/bin/python3", script.string(), cert, server_key, ports.string()},
             testing::current_environment(), d / "server.log");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        // Python's start and two TLS sockets: seconds on a loaded machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!std::filesystem::exists(ports) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -159,13 +161,20 @@ class UpdateCheckRequest : public ::testing::Test {
         }
     }
 
-    static ReleaseRequest request(const std::string& owner, const std::string& ca = "good") {
+    // A request to the test server. Its time-out is far longer than the
+    // program's: the server, a Python process on a loaded machine, may be
+    // slow to answer, and what these cases judge is the answer. The
+    // program's own time-out is kept where it is the behaviour.
+    static ReleaseRequest request(const std::string& owner, const std::string& ca = "good",
+                                  long timeout_ms = PATIENT_TIMEOUT_MS) {
         ReleaseRequest r;
         r.api_base = "https://127.0.0.1:" + std::to_string(tls_port_);
         r.owner = owner;
         r.ca_file = (dir_->path() / (ca + "-ca.pem")).string();
+        r.timeout_ms = timeout_ms;
         return r;
     }
+    static constexpr long PATIENT_TIMEOUT_MS = 60'000;
 
     static inline TempDir* dir_ = nullptr;
     static inline ChildProcess* server_ = nullptr;
@@ -212,11 +221,14 @@ TEST_F(UpdateCheckRequest, RefusesServersItCannotVerifyOrReachOverHttps) {
 }
 
 TEST_F(UpdateCheckRequest, GivesUpAfterEightSecondsOfSilence) {
+    const ReleaseRequest silent = request("silent", "good", ReleaseRequest{}.timeout_ms);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(fetch_latest_version(request("silent")), std::nullopt);
+    EXPECT_EQ(fetch_latest_version(silent), std::nullopt);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(RELEASE_TIMEOUT_MS - 100));
-    EXPECT_LT(waited, std::chrono::milliseconds(RELEASE_TIMEOUT_MS + 4000));
+    // Room for a loaded machine; a request without the time-out waits for
+    // the server's 15 s of silence to end.
+    EXPECT_LT(waited, std::chrono::milliseconds(RELEASE_TIMEOUT_MS + 6000));
 }
 
 }  // namespace
