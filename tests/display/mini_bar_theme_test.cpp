@@ -144,8 +144,7 @@ class MiniBarAndThemes : public testing::AppHarnessTest {
             [&] {
                 b = box(widget);
                 return mapped(widget) &&
-                       tk().call({"winfo", "containing", b.x + b.width / 2, b.y + b.height / 2})
-                               .str() == widget;
+                       testing::on_top_at(tk(), {b.x + b.width / 2, b.y + b.height / 2}, widget);
             },
             kXLimit))
             << widget << " is not under its own middle";
@@ -224,14 +223,8 @@ TEST_F(MiniBarAndThemes, DragOnTheMarginMovesAndStoresAPressOnAButtonDoesNot) {
     const Box start = box(app->mini_bar);
     // The left margin of the inner frame, beside the first button.
     const testing::ScreenPoint margin{start.x + 3, start.y + start.height / 2};
-    ASSERT_TRUE(pump_until(
-        [&] {
-            return tk()
-                .call({"winfo", "containing", margin.first, margin.second})
-                .str()
-                .starts_with(app->mini_bar);
-        },
-        kXLimit));
+    ASSERT_TRUE(
+        pump_until([&] { return testing::on_top_at(tk(), margin, app->mini_bar); }, kXLimit));
     ASSERT_TRUE(testing::press_drag_release(margin, {margin.first + 150, margin.second + 90}));
     // The window manager may report a move in steps: wait for the place the
     // drag asked for, then read it.

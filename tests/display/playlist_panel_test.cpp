@@ -198,11 +198,8 @@ class PlaylistPanelTest : public testing::AppHarnessTest {
                                      std::to_string(at.second), "click", std::to_string(button)}),
                   0);
     }
-    // Whether the server has `widget` (or a window inside it) under `at`, on
-    // top: Tk asks the server which of its windows lies under the point.
     bool under(testing::ScreenPoint at, const std::string& widget) {
-        const std::string found = str({"winfo", "containing", at.first, at.second});
-        return found == widget || found.starts_with(widget + ".");
+        return testing::on_top_at(*tk, at, widget);
     }
     // Clicks the middle of `widget` once the server has it there, on top.
     void click_on(const std::string& widget, int button = 1) {

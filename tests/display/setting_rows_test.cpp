@@ -28,6 +28,7 @@
 #include "support/app_steps.hpp"
 #include "support/process.hpp"
 #include "support/program_probe.hpp"
+#include "support/tk_events.hpp"
 #include "tk/interpreter.hpp"
 
 namespace vistrel {
@@ -125,7 +126,7 @@ void close_dialog_when_shown(DoruVuvuziduzApp& app, const std::string& dialog,
                       tk.call({"winfo", "width", target}).as_int() / 2;
         const int y = tk.call({"winfo", "rooty", target}).as_int() +
                       tk.call({"winfo", "height", target}).as_int() / 2;
-        if (attempts > 0 && tk.call({"winfo", "containing", x, y}).str() != target) {
+        if (attempts > 0 && !testing::on_top_at(tk, {x, y}, target)) {
             close_dialog_when_shown(app, dialog, button, watch, read_shown, attempts - 1);
             return;
         }

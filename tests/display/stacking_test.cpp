@@ -42,6 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::pump_for;
+using testing::pump_past_timers;
 using testing::pump_until;
 using testing::run_tool;
 
@@ -49,15 +50,6 @@ using testing::run_tool;
 bool has_window_manager() {
     const char* wm = std::getenv("VISTREL_TEST_WM");
     return wm != nullptr && *wm != '\0';
-}
-
-// Runs Tk's events until every timer the program has set for at most `ms`
-// from now has run: Tcl runs timers due at the same time in the order they
-// were made, so one made now for `ms` runs after them.
-bool pump_past_timers(DoruVuvuziduzApp& app, int ms) {
-    const auto ran = std::make_shared<bool>(false);
-    app.after(ms, [ran] { *ran = true; });
-    return pump_until([ran] { return *ran; }, std::chrono::milliseconds(ms) + 20s);
 }
 
 // Waits until the X server's window order has stayed the same for

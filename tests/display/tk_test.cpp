@@ -272,11 +272,10 @@ TEST_F(TkCallback, ClickBindingReceivesPointerPosition) {
     // ... and a real click through the X server.
     const int x = tk.call({"winfo", "rootx", ".t.area"}).as_int() + 17;
     const int y = tk.call({"winfo", "rooty", ".t.area"}).as_int() + 23;
-    // Clicked only once the server has the frame there on top: Tk asks the
-    // server which of its windows lies under the point.
+    // Clicked only once the server has the frame there on top.
     ASSERT_TRUE(pump_until(
         [&] {
-            return tk.call({"winfo", "containing", x, y}).str() == ".t.area";
+            return testing::on_top_at(tk, {x, y}, ".t.area");
         },
         15s))
         << tk.call({"winfo", "containing", x, y}).str();

@@ -55,19 +55,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::pump_for;
+using testing::pump_past_timers;
 using testing::pump_until;
 using testing::run_tool;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-// Runs Tk's events until every timer the program has set for at most `ms`
-// from now has run: Tcl runs timers due at the same time in the order they
-// were made, so one made now for `ms` runs after them.
-bool pump_past_timers(DoruVuvuziduzApp& app, int ms) {
-    const auto ran = std::make_shared<bool>(false);
-    app.after(ms, [ran] { *ran = true; });
-    return pump_until([ran] { return *ran; }, std::chrono::milliseconds(ms) + 20s);
-}
 
 const Rect kLeft{0, 0, 1920, 1080};
 const Rect kRight{1920, 0, 1920, 1080};

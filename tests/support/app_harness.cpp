@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "core/i18n.hpp"
@@ -93,6 +94,13 @@ class StopPlaybackAtExit : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new StopPlaybackAtExit);
 
 }  // namespace
+
+bool pump_past_timers(DoruVuvuziduzApp& app, int ms) {
+    const auto ran = std::make_shared<bool>(false);
+    app.after(ms, [ran] { *ran = true; });
+    return pump_until([ran] { return *ran; },
+                      std::chrono::milliseconds(ms) + std::chrono::seconds(20));
+}
 
 AppHarness& shared_app_harness(const AppHarnessOptions& options) {
     if (the_harness == nullptr) {

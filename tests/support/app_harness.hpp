@@ -56,6 +56,12 @@ struct AppHarness {
     std::string failure;  // why there is no application object, "" when there is one
 };
 
+// Runs Tk's events until every timer the program has set for at most `ms`
+// from now has run: Tcl runs timers due at the same time in the order they
+// were made, so one made now for `ms` runs after them. False when that has
+// not happened 20 s after it was due.
+bool pump_past_timers(DoruVuvuziduzApp& app, int ms);
+
 // The process's harness, built with `options` on the first call; later calls
 // return that one and ignore theirs.
 AppHarness& shared_app_harness(const AppHarnessOptions& options = {});

@@ -41,7 +41,7 @@ class StepRunner {
         } catch (const std::exception& e) {
             ADD_FAILURE() << step.what << ": " << e.what();
         }
-        const auto deadline = scheduler.now() + step.settle + 10s;
+        const auto deadline = scheduler.now() + step.settle + 20s;
         scheduler.schedule_after(step.settle + 100ms, [this, &scheduler, &app, index, deadline] {
             poll_step(scheduler, app, index, deadline);
         });

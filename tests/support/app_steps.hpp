@@ -46,8 +46,9 @@ struct StepsOptions {
 };
 
 // Runs the program's start-up on `program_dir` and `steps` from the first
-// turn of its event loop; the program's exit status. A condition gets 10 s
-// after its step's settle time.
+// turn of its event loop; the program's exit status. A condition gets 20 s
+// after its step's settle time (a loaded machine runs the program's
+// timers late).
 int run_steps(const std::filesystem::path& program_dir, std::vector<Step> steps,
               StepsOptions options = {});
 

@@ -21,9 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Long enough for a server to shut down cleanly, short enough that a hung
-// child does not stall a failing test for long.
-constexpr std::chrono::milliseconds kTerminateGrace = 3s;
+// Long enough for a server to shut down cleanly on a loaded machine, short
+// enough that a hung child does not stall a failing test for long.
+constexpr std::chrono::milliseconds kTerminateGrace = 10s;
 
 std::vector<char*> c_strings(const std::vector<std::string>& strings) {
     std::vector<char*> pointers;

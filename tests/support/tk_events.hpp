@@ -6,7 +6,11 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+
+#include "support/pointer.hpp"
+#include "tk/interpreter.hpp"
 
 namespace vistrel::testing {
 
@@ -28,6 +32,15 @@ inline bool pump_until(const std::function<bool()>& done,
 // Services Tcl events for the whole duration.
 inline void pump_for(std::chrono::milliseconds duration) {
     pump_until([] { return false; }, duration);
+}
+
+// Whether the X server shows `widget`, or a window inside it, on top at
+// `at`: Tk asks the server which of its windows lies under the point. A
+// window just mapped or raised is there only once the server (and a window
+// manager) has carried that out, so a click waits for this first.
+inline bool on_top_at(tk::Interpreter& tk, ScreenPoint at, const std::string& widget) {
+    const std::string found = tk.call({"winfo", "containing", at.first, at.second}).str();
+    return found == widget || found.starts_with(widget + ".");
 }
 
 }  // namespace vistrel::testing
