@@ -37,10 +37,6 @@ tk::Interpreter& shared_tk() {
 using testing::pump_for;
 using testing::pump_until;
 
-// How long the X server and a loaded machine may take for a map or a move.
-// Only a failing test waits that long.
-constexpr auto kXLimit = 15s;
-
 EffectValues with(double brightness, double contrast, double saturation, double hue, bool enabled) {
     return EffectValues{brightness, contrast, saturation, hue, enabled};
 }
@@ -57,13 +53,10 @@ class EffectsPanelWindowTest : public ::testing::Test {
         tk.call({"toplevel", ctrl, "-background", "#1e1e2e"});
         tk.call({"wm", "overrideredirect", ctrl, 1});
         tk.call({"wm", "geometry", ctrl, "420x300+600+200"});
-        ASSERT_TRUE(pump_until(
-            [&] {
-                return int_of({"winfo", "ismapped", ctrl}) == 1 &&
-                       int_of({"winfo", "width", ctrl}) == 420 &&
-                       int_of({"winfo", "x", ctrl}) == 600;
-            },
-            kXLimit));
+        ASSERT_TRUE(pump_until([&] {
+            return int_of({"winfo", "ismapped", ctrl}) == 1 &&
+                   int_of({"winfo", "width", ctrl}) == 420 && int_of({"winfo", "x", ctrl}) == 600;
+        }));
     }
 
     void TearDown() override {
@@ -111,18 +104,16 @@ class EffectsPanelWindowTest : public ::testing::Test {
     // came back, the drawing and its reports included.
     void show_and_settle() {
         window->show();
-        ASSERT_TRUE(pump_until([&] { return mapped(); }, kXLimit));
+        ASSERT_TRUE(pump_until([&] { return mapped(); }));
         tk.call({"update"});
         changes.clear();
     }
 
     void move_control(int x, int y) {
         tk.call({"wm", "geometry", ctrl, "+" + std::to_string(x) + "+" + std::to_string(y)});
-        ASSERT_TRUE(pump_until(
-            [&] {
-                return int_of({"winfo", "x", ctrl}) == x && int_of({"winfo", "y", ctrl}) == y;
-            },
-            kXLimit));
+        ASSERT_TRUE(pump_until([&] {
+            return int_of({"winfo", "x", ctrl}) == x && int_of({"winfo", "y", ctrl}) == y;
+        }));
     }
 
     tk::Interpreter& tk = shared_tk();
@@ -183,12 +174,12 @@ TEST_F(EffectsPanelWindowTest, MovingASliderSendsTheWholeSetWithTheNewValue) {
     show_and_settle();
 
     tk.call({window->slider_path(Effect::contrast), "set", 1.25});
-    ASSERT_TRUE(pump_until([&] { return !changes.empty(); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return !changes.empty(); }));
     EXPECT_EQ(changes.back(), with(0.7, 1.25, 0.4, 90.0, true));
     EXPECT_EQ(value_text(Effect::contrast), "1.25");
 
     tk.call({window->slider_path(Effect::hue), "set", -45});
-    ASSERT_TRUE(pump_until([&] { return changes.size() >= 2; }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return changes.size() >= 2; }));
     EXPECT_EQ(changes.back(), with(0.7, 1.25, 0.4, -45.0, true));
     EXPECT_EQ(value_text(Effect::hue), "-45\xC2\xB0");
     EXPECT_EQ(changes.front().hue, 90.0);
@@ -259,37 +250,31 @@ TEST_F(EffectsPanelWindowTest, ShowPlacesItBesideTheControlWindowAndHideReportsI
 
     window->show();
     EXPECT_TRUE(window->visible());
-    ASSERT_TRUE(pump_until([&] { return mapped(); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return mapped(); }));
     const int width = int_of({"winfo", "reqwidth", window->path()});
     ASSERT_GT(width, 0);
     // Left of the control window at x 600, top edges level.
-    EXPECT_TRUE(pump_until(
-        [&] {
-            return int_of({"winfo", "x", window->path()}) == 600 - width - 4 &&
-                   int_of({"winfo", "y", window->path()}) == 200;
-        },
-        kXLimit))
-        << int_of({"winfo", "x", window->path()});
+    EXPECT_TRUE(pump_until([&] {
+        return int_of({"winfo", "x", window->path()}) == 600 - width - 4 &&
+               int_of({"winfo", "y", window->path()}) == 200;
+    })) << int_of({"winfo", "x", window->path()});
 
     // The window's own close button hides it like the effects button does.
     tk.call({window->close_button_path(), "invoke"});
     EXPECT_FALSE(window->visible());
     EXPECT_EQ(text_of({"wm", "state", window->path()}), "withdrawn");
-    EXPECT_TRUE(pump_until([&] { return !mapped(); }, kXLimit));
+    EXPECT_TRUE(pump_until([&] { return !mapped(); }));
 
     // Too little room on the left: it opens on the right, placed from where
     // the control window is now.
     move_control(150, 260);
     window->toggle();
     EXPECT_TRUE(window->visible());
-    ASSERT_TRUE(pump_until([&] { return mapped(); }, kXLimit));
-    EXPECT_TRUE(pump_until(
-        [&] {
-            return int_of({"winfo", "x", window->path()}) == 150 + 420 + 4 &&
-                   int_of({"winfo", "y", window->path()}) == 260;
-        },
-        kXLimit))
-        << int_of({"winfo", "x", window->path()});
+    ASSERT_TRUE(pump_until([&] { return mapped(); }));
+    EXPECT_TRUE(pump_until([&] {
+        return int_of({"winfo", "x", window->path()}) == 150 + 420 + 4 &&
+               int_of({"winfo", "y", window->path()}) == 260;
+    })) << int_of({"winfo", "x", window->path()});
     window->toggle();
     EXPECT_FALSE(window->visible());
 

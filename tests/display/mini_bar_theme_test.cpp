@@ -45,11 +45,6 @@ using testing::pump_until;
 using testing::run_tool;
 namespace fs = std::filesystem;
 
-// How long the X server, the window manager and a loaded machine may take
-// for a map, a move or the pointer's events. Only a failing test waits that
-// long.
-constexpr auto kXLimit = 15s;
-
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;
     bool operator==(const Box&) const = default;
@@ -91,27 +86,23 @@ class MiniBarAndThemes : public testing::AppHarnessTest {
         // A known length and a still position, so both seek bars can be
         // compared while the watchdog keeps ticking: paused, and the seek
         // bar showing the paused time (the next tick after the pause).
-        ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }, kXLimit));
-        ASSERT_TRUE(pump_until(
-            [&] {
-                const vlc::PlayerState state = app->player->state();
-                return state == vlc::PlayerState::Playing || state == vlc::PlayerState::Paused;
-            },
-            kXLimit));
+        ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }));
+        ASSERT_TRUE(pump_until([&] {
+            const vlc::PlayerState state = app->player->state();
+            return state == vlc::PlayerState::Playing || state == vlc::PlayerState::Paused;
+        }));
         if (app->player->is_playing()) {
             app->toggle_pause();
         }
-        ASSERT_TRUE(pump_until(
-            [&] {
-                const std::int64_t time = app->player->time_ms();
-                return app->player->state() == vlc::PlayerState::Paused && app->timeline &&
-                       app->timeline->duration() == app->player->length_ms() &&
-                       app->timeline->position() == (time > 0 ? time : 0);
-            },
-            kXLimit));
+        ASSERT_TRUE(pump_until([&] {
+            const std::int64_t time = app->player->time_ms();
+            return app->player->state() == vlc::PlayerState::Paused && app->timeline &&
+                   app->timeline->duration() == app->player->length_ms() &&
+                   app->timeline->position() == (time > 0 ? time : 0);
+        }));
         // The control window where the server and the window manager have
         // put it, so that its place can be read and its buttons clicked.
-        ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }, kXLimit));
+        ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }));
     }
 
     tk::Interpreter& tk() { return app->tk; }
@@ -124,32 +115,14 @@ class MiniBarAndThemes : public testing::AppHarnessTest {
                 tk().call({"winfo", "width", widget}).as_int(),
                 tk().call({"winfo", "height", widget}).as_int()};
     }
-    // Mapped, and in the same place over two readings with a round trip to
-    // the server between them: the window manager has done with it.
-    bool settled(const std::string& window) {
-        if (!mapped(window)) {
-            return false;
-        }
-        const Box first = box(window);
-        pump_for(50ms);
-        tk().call({"update"});
-        return mapped(window) && box(window) == first;
-    }
-    // Clicks the middle of `widget` once the server has it there, on top:
-    // Tk asks the server which of its windows lies under the point.
+    bool settled(const std::string& window) { return testing::window_settled(tk(), window); }
+    // Clicks the middle of `widget` once the server has it there, on top.
     void click(const std::string& widget) {
         tk().call({"update", "idletasks"});
-        Box b;
-        ASSERT_TRUE(pump_until(
-            [&] {
-                b = box(widget);
-                return mapped(widget) &&
-                       testing::on_top_at(tk(), {b.x + b.width / 2, b.y + b.height / 2}, widget);
-            },
-            kXLimit))
-            << widget << " is not under its own middle";
-        ASSERT_EQ(run_tool({"xdotool", "mousemove", std::to_string(b.x + b.width / 2),
-                            std::to_string(b.y + b.height / 2), "click", "1"}),
+        const auto at = testing::wait_until_on_top(tk(), widget);
+        ASSERT_TRUE(at) << widget << " is not under its own middle";
+        ASSERT_EQ(run_tool({"xdotool", "mousemove", std::to_string(at->first),
+                            std::to_string(at->second), "click", "1"}),
                   0)
             << widget;
     }
@@ -168,10 +141,9 @@ class MiniBarAndThemes : public testing::AppHarnessTest {
     }
     void minimise_by_click() {
         click(title_button("minimize"));
-        ASSERT_TRUE(
-            pump_until([&] { return app->is_mini_mode && mapped(app->mini_bar); }, kXLimit));
+        ASSERT_TRUE(pump_until([&] { return app->is_mini_mode && mapped(app->mini_bar); }));
         tk().call({"update", "idletasks"});
-        ASSERT_TRUE(pump_until([&] { return settled(app->mini_bar); }, kXLimit));
+        ASSERT_TRUE(pump_until([&] { return settled(app->mini_bar); }));
     }
     // A theme file of this test in the program folder's templates.
     void write_theme(const std::string& name, const std::string& content) {
@@ -199,12 +171,12 @@ TEST_F(MiniBarAndThemes, MinimiseAndExpandByClicksKeepBothSeekBarsEqual) {
     // player's time back on the control window's bar, and on it alone.
     app->mini_timeline->update_position(app->mini_timeline->position() + 1234);
     click(mini_row() + ".expand");
-    ASSERT_TRUE(pump_until([&] { return !app->is_mini_mode; }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return !app->is_mini_mode; }));
     expect_seek_bars_equal("after expanding");
-    ASSERT_TRUE(pump_until([&] { return mapped(app->ctrl_win); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return mapped(app->ctrl_win); }));
     EXPECT_FALSE(mapped(app->mini_bar));
     EXPECT_TRUE(app->controls_visible);
-    ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }));
     const Box back = box(app->ctrl_win);
     EXPECT_EQ(back.x, control.x);
     EXPECT_EQ(back.y, control.y);
@@ -213,7 +185,7 @@ TEST_F(MiniBarAndThemes, MinimiseAndExpandByClicksKeepBothSeekBarsEqual) {
     minimise_by_click();
     app->manual_toggle_controls();
     EXPECT_FALSE(app->is_mini_mode);
-    pump_until([&] { return mapped(app->ctrl_win); }, kXLimit);
+    pump_until([&] { return mapped(app->ctrl_win); });
     EXPECT_TRUE(mapped(app->ctrl_win));
     EXPECT_FALSE(mapped(app->mini_bar));
 }
@@ -223,17 +195,14 @@ TEST_F(MiniBarAndThemes, DragOnTheMarginMovesAndStoresAPressOnAButtonDoesNot) {
     const Box start = box(app->mini_bar);
     // The left margin of the inner frame, beside the first button.
     const testing::ScreenPoint margin{start.x + 3, start.y + start.height / 2};
-    ASSERT_TRUE(
-        pump_until([&] { return testing::on_top_at(tk(), margin, app->mini_bar); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return testing::on_top_at(tk(), margin, app->mini_bar); }));
     ASSERT_TRUE(testing::press_drag_release(margin, {margin.first + 150, margin.second + 90}));
     // The window manager may report a move in steps: wait for the place the
     // drag asked for, then read it.
-    pump_until(
-        [&] {
-            const Box now = box(app->mini_bar);
-            return now.x == start.x + 150 && now.y == start.y + 90;
-        },
-        kXLimit);
+    pump_until([&] {
+        const Box now = box(app->mini_bar);
+        return now.x == start.x + 150 && now.y == start.y + 90;
+    });
     const Box moved = box(app->mini_bar);
     EXPECT_EQ(moved.x, start.x + 150);
     EXPECT_EQ(moved.y, start.y + 90);
@@ -243,7 +212,7 @@ TEST_F(MiniBarAndThemes, DragOnTheMarginMovesAndStoresAPressOnAButtonDoesNot) {
     // Pressed on a button and dragged off it: no move, and the button does
     // not fire either.
     const std::string prev = mini_row() + ".prev";
-    ASSERT_TRUE(pump_until([&] { return settled(app->mini_bar); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return settled(app->mini_bar); }));
     const Box button = box(prev);
     ASSERT_TRUE(
         testing::press_drag_release({button.x + button.width / 2, button.y + button.height / 2},
@@ -326,11 +295,9 @@ TEST_F(MiniBarAndThemes, PopUpListsThemesAndApplyInMiniModeEndsFull) {
     write_theme("zz_accent.json",
                 R"({"name": "Accent only", "description": "", "ACCENT": "#c0ffee"})");
     click(title_button("settings"));
-    ASSERT_TRUE(pump_until(
-        [&] {
-            return !app->settings_popups.empty() && mapped(app->settings_popups.back()->path());
-        },
-        kXLimit));
+    ASSERT_TRUE(pump_until([&] {
+        return !app->settings_popups.empty() && mapped(app->settings_popups.back()->path());
+    }));
     const auto popup = app->settings_popups.back();
     const std::vector<ui::ThemeEntry> themes = list_themes(app->templates_dir);
     ASSERT_EQ(popup->row_paths().size(), themes.size());
@@ -354,7 +321,7 @@ TEST_F(MiniBarAndThemes, PopUpListsThemesAndApplyInMiniModeEndsFull) {
     ASSERT_TRUE(app->is_mini_mode);
     app->config_manager->set("menu_color", "#123456");
     click(popup->apply_button_paths().back());
-    ASSERT_TRUE(pump_until([&] { return !app->is_mini_mode; }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return !app->is_mini_mode; }));
     tk().call({"update", "idletasks"});
     EXPECT_FALSE(app->window_exists(popup->path()));
     EXPECT_TRUE(app->controls_visible);
@@ -405,9 +372,9 @@ TEST_F(MiniBarAndThemes, ApplyFromOneOfTwoPopUpsClosesBothAndNoThemesShowsText) 
     const auto under = app->settings_popups[app->settings_popups.size() - 2];
     const auto over = app->settings_popups.back();  // at the same place, on top
     ASSERT_FALSE(over->apply_button_paths().empty());
-    ASSERT_TRUE(pump_until([&] { return mapped(over->path()); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return mapped(over->path()); }));
     click(over->apply_button_paths().front());
-    ASSERT_TRUE(pump_until([&] { return !app->window_exists(over->path()); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return !app->window_exists(over->path()); }));
     EXPECT_FALSE(app->window_exists(under->path()));
     EXPECT_TRUE(mapped(app->ctrl_win));
 
@@ -415,17 +382,17 @@ TEST_F(MiniBarAndThemes, ApplyFromOneOfTwoPopUpsClosesBothAndNoThemesShowsText) 
     const fs::path templates = app->templates_dir;
     app->templates_dir = h->dir.path() / "no_templates_here";
     // The rebuilt control window settles first.
-    ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }));
     // Closed pop-ups are dropped at the next open: compare the newest.
     const auto before = app->settings_popups.back();
     click(title_button("settings"));
-    ASSERT_TRUE(pump_until([&] { return app->settings_popups.back() != before; }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return app->settings_popups.back() != before; }));
     const auto empty = app->settings_popups.back();
     EXPECT_TRUE(empty->row_paths().empty());
     EXPECT_EQ(option(empty->path() + ".inner.body.none", "-text"), t("no_themes_found"));
-    ASSERT_TRUE(pump_until([&] { return mapped(empty->path()); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return mapped(empty->path()); }));
     click(empty->close_button_path());
-    EXPECT_TRUE(pump_until([&] { return !app->window_exists(empty->path()); }, kXLimit));
+    EXPECT_TRUE(pump_until([&] { return !app->window_exists(empty->path()); }));
     app->templates_dir = templates;
 }
 

@@ -47,11 +47,6 @@ namespace fs = std::filesystem;
 using testing::pump_for;
 using testing::pump_until;
 
-// How long libVLC, the watchdog's timers or the program may take for what
-// they do on their own on a loaded machine. Only a failing test waits that
-// long.
-constexpr auto kLimit = 15s;
-
 // Every test uses the process's one application object.
 class AppPlayback : public testing::AppHarnessTest {
   protected:
@@ -69,8 +64,8 @@ class AppPlayback : public testing::AppHarnessTest {
         return h->tk->call({widget, "cget", "-text"}).str();
     }
     vlc::PlayerState state() { return app->player->state(); }
-    bool wait_for_state(vlc::PlayerState wanted, std::chrono::milliseconds limit = kLimit) {
-        return pump_until([&] { return state() == wanted; }, limit);
+    bool wait_for_state(vlc::PlayerState wanted) {
+        return pump_until([&] { return state() == wanted; });
     }
     std::string current_video() { return app->playlist_manager->get_current_video().value_or(""); }
     // The path of a row widget of the control window.
@@ -87,15 +82,15 @@ TEST_F(AppPlayback, AFolderPlaysInOrderWhileTheSeekBarFollowsThePlayer) {
     EXPECT_EQ(app->config_manager->get_string("current_video_path", ""),
               (folder / "a.mp4").string());
 
-    ASSERT_TRUE(pump_until([&] { return app->timeline->duration() > 0; }, kLimit));
+    ASSERT_TRUE(pump_until([&] { return app->timeline->duration() > 0; }));
     EXPECT_NEAR(static_cast<double>(app->timeline->duration()), 2000.0, 100.0);
-    ASSERT_TRUE(pump_until([&] { return app->timeline->position() > 0; }, kLimit));
+    ASSERT_TRUE(pump_until([&] { return app->timeline->position() > 0; }));
     const std::int64_t early = app->timeline->position();
     // The next watchdog tick moves it on (every 500 ms, later when loaded).
-    EXPECT_TRUE(pump_until([&] { return app->timeline->position() > early; }, kLimit)) << early;
+    EXPECT_TRUE(pump_until([&] { return app->timeline->position() > early; })) << early;
 
     // The end moves on to the next clip, with a fresh media and flags.
-    ASSERT_TRUE(pump_until([&] { return current_video() == (folder / "b.mp4").string(); }, kLimit));
+    ASSERT_TRUE(pump_until([&] { return current_video() == (folder / "b.mp4").string(); }));
     EXPECT_EQ(label(), "2/3: b.mp4 | Repeat");
     EXPECT_FALSE(app->eof_transition_pending);
     EXPECT_TRUE(wait_for_state(vlc::PlayerState::Playing));
@@ -139,7 +134,7 @@ TEST_F(AppPlayback, UnplayableAndOddlyNamedFilesNeitherCrashNorStopTheWatchdog) 
     app->load_video_folder(colon.string());
     EXPECT_EQ(label(), "1/1: clip:2 colon.mp4 | Repeat");
     ASSERT_TRUE(wait_for_state(vlc::PlayerState::Playing));
-    ASSERT_TRUE(pump_until([&] { return app->player->time_ms() > 0; }, kLimit));
+    ASSERT_TRUE(pump_until([&] { return app->player->time_ms() > 0; }));
 
     // A file that is no video: the player gives up on its own; the name
     // stays in the label and the next video (the same one, under repeat
@@ -150,7 +145,7 @@ TEST_F(AppPlayback, UnplayableAndOddlyNamedFilesNeitherCrashNorStopTheWatchdog) 
     EXPECT_EQ(label(), "1/1: bad.mp4 | Repeat");
     // Four ticks of 500 ms, or more time when timers run late under load.
     const int ticks = app->watchdog_ticks;
-    EXPECT_TRUE(pump_until([&] { return app->watchdog_ticks >= ticks + 4; }, kLimit))
+    EXPECT_TRUE(pump_until([&] { return app->watchdog_ticks >= ticks + 4; }))
         << app->watchdog_ticks - ticks << " ticks";
     EXPECT_EQ(label(), "1/1: bad.mp4 | Repeat");
 
@@ -160,8 +155,7 @@ TEST_F(AppPlayback, UnplayableAndOddlyNamedFilesNeitherCrashNorStopTheWatchdog) 
     fs::remove(vanishing / "y.mp4");
     app->next_video();
     EXPECT_EQ(label(), "2/2: y.mp4 | Repeat");
-    ASSERT_TRUE(
-        pump_until([&] { return current_video() == (vanishing / "x.mp4").string(); }, kLimit));
+    ASSERT_TRUE(pump_until([&] { return current_video() == (vanishing / "x.mp4").string(); }));
     EXPECT_TRUE(wait_for_state(vlc::PlayerState::Playing));
 }
 
@@ -201,11 +195,9 @@ TEST_F(AppPlayback, HidingTheVideoLayerPausesShowingItPlaysAndPauseToggles) {
 TEST_F(AppPlayback, WithoutTheWindowFunctionsTheWindowOrderComesToRestUnderThePointer) {
     ASSERT_FALSE(app->facilities.window_effects);
     app->show_controls();
-    ASSERT_TRUE(pump_until(
-        [&] {
-            return h->tk->call({"winfo", "ismapped", app->ctrl_win}).as_bool();
-        },
-        kLimit));
+    ASSERT_TRUE(pump_until([&] {
+        return h->tk->call({"winfo", "ismapped", app->ctrl_win}).as_bool();
+    }));
     const std::string bound = h->tk->call({"bind", app->ctrl_win, "<FocusIn>"}).str();
     int focus_events = 0;
     const std::string counter =
@@ -222,16 +214,14 @@ TEST_F(AppPlayback, WithoutTheWindowFunctionsTheWindowOrderComesToRestUnderThePo
     // comes to rest keeps them coming, and is counted all the same.
     auto last_count = focus_events;
     auto quiet_since = std::chrono::steady_clock::now();
-    pump_until(
-        [&] {
-            const auto now = std::chrono::steady_clock::now();
-            if (focus_events != last_count) {
-                last_count = focus_events;
-                quiet_since = now;
-            }
-            return now - quiet_since >= 500ms;
-        },
-        kLimit);
+    pump_until([&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (focus_events != last_count) {
+            last_count = focus_events;
+            quiet_since = now;
+        }
+        return now - quiet_since >= 500ms;
+    });
     focus_events = 0;
     pump_for(1s);
     h->tk->call({"bind", app->ctrl_win, "<FocusIn>", bound});
@@ -258,7 +248,7 @@ TEST_F(AppPlayback, VolumeMuteAndSpeedReachThePlayerTheLabelsAndTheSettings) {
     EXPECT_EQ(app->player->volume(), 0);
     // Moving the slider while muted only stores the volume.
     h->tk->call({app->volume_slider, "set", 73});
-    ASSERT_TRUE(pump_until([&] { return text_of(app->volume_val_label) == "73%"; }, 2s));
+    ASSERT_TRUE(pump_until([&] { return text_of(app->volume_val_label) == "73%"; }));
     EXPECT_EQ(app->player->volume(), 0);
     EXPECT_EQ(app->config_manager->get("volume"), Json(73));
     EXPECT_EQ(app->config_manager->get("is_muted"), Json(true));
@@ -270,7 +260,7 @@ TEST_F(AppPlayback, VolumeMuteAndSpeedReachThePlayerTheLabelsAndTheSettings) {
     for (const double speed : {1.25, 0.25, 1.75}) {
         SCOPED_TRACE(speed);
         h->tk->call({app->speed_slider, "set", speed});
-        ASSERT_TRUE(pump_until([&] { return app->playback_speed == speed; }, 2s));
+        ASSERT_TRUE(pump_until([&] { return app->playback_speed == speed; }));
         EXPECT_EQ(text_of(app->speed_val_label), speed_text(speed));
         EXPECT_FLOAT_EQ(app->player->rate(), static_cast<float>(speed));
         EXPECT_EQ(app->config_manager->get("playback_speed"), Json(speed));
@@ -365,7 +355,7 @@ TEST_F(AppPlayback, TheFolderButtonAsksForAFolderAndACancelChangesNothing) {
 TEST_F(AppPlayback, ASeekIntoTheLastMomentsSwitchesTheEffectsOffUntilTheNextVideo) {
     const fs::path folder = h->folder("seek", {"s1.mp4", "s2.mp4"}, ClipKind::EightSecond);
     app->load_video_folder(folder.string());
-    ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }, kLimit));
+    ASSERT_TRUE(pump_until([&] { return app->player->length_ms() > 0; }));
     app->on_timeline_seek(500);
     EXPECT_FALSE(app->eof_filter_disarmed);
     app->on_timeline_seek(app->player->length_ms() - 300);

@@ -297,7 +297,7 @@ TEST_F(PlaylistCommands, TheAddButtonPopsOneMenuAtThePointerWhoseFileEntryOffers
          },
          type_and_ok(FILE_CHOOSER, "A.MP4")});
     ASSERT_EQ(testing::run_tool({"xdotool", "click", "1"}), 0);
-    EXPECT_TRUE(pump_until([&] { return !videos().empty(); }, 15s));
+    EXPECT_TRUE(pump_until([&] { return !videos().empty(); }));
     EXPECT_TRUE(answer.all_actions_ran());
     EXPECT_EQ(answer.title(), "Select Videos");
     EXPECT_EQ(listed, (std::vector<std::string>{"A.MP4", "b.mkv", "Z.avi"}));  // Tk's own order

@@ -41,11 +41,6 @@ using testing::pump_for;
 using testing::pump_until;
 namespace fs = std::filesystem;
 
-// How long the X server, the window manager and a loaded machine may take
-// for a map, a move or the pointer's events. Only a failing test waits that
-// long.
-constexpr auto kXLimit = 15s;
-
 // Answers modal windows that open one after another: each step waits until
 // its window is mapped, then acts on it. Steps left when 10 s have passed
 // fail the test and the windows are destroyed, so a test never hangs.
@@ -185,14 +180,8 @@ class PlaylistPanelTest : public testing::AppHarnessTest {
 
     std::string str(std::initializer_list<tk::Arg> words) { return tk->call(words).str(); }
     int num(std::initializer_list<tk::Arg> words) { return tk->call(words).as_int(); }
-    bool mapped(const std::string& w) {
-        return tk->call({"winfo", "exists", w}).as_bool() &&
-               tk->call({"winfo", "ismapped", w}).as_bool();
-    }
-    testing::ScreenPoint centre(const std::string& w) {
-        return {num({"winfo", "rootx", w}) + num({"winfo", "width", w}) / 2,
-                num({"winfo", "rooty", w}) + num({"winfo", "height", w}) / 2};
-    }
+    bool mapped(const std::string& w) { return testing::widget_mapped(*tk, w); }
+    testing::ScreenPoint centre(const std::string& w) { return testing::widget_centre(*tk, w); }
     void click(testing::ScreenPoint at, int button = 1) {
         ASSERT_EQ(testing::run_tool({"xdotool", "mousemove", std::to_string(at.first),
                                      std::to_string(at.second), "click", std::to_string(button)}),
@@ -203,41 +192,23 @@ class PlaylistPanelTest : public testing::AppHarnessTest {
     }
     // Clicks the middle of `widget` once the server has it there, on top.
     void click_on(const std::string& widget, int button = 1) {
-        testing::ScreenPoint at;
-        ASSERT_TRUE(pump_until(
-            [&] {
-                at = centre(widget);
-                return mapped(widget) && under(at, widget);
-            },
-            kXLimit))
-            << widget << " is not under its own middle";
-        click(at, button);
+        const auto at = testing::wait_until_on_top(*tk, widget);
+        ASSERT_TRUE(at) << widget << " is not under its own middle";
+        click(*at, button);
     }
-    // Mapped, and in the same place over two readings with a round trip to
-    // the server between them.
-    bool settled(const std::string& window) {
-        if (!mapped(window)) {
-            return false;
-        }
-        const testing::ScreenPoint first = centre(window);
-        pump_for(50ms);
-        tk->call({"update"});
-        return mapped(window) && centre(window) == first;
-    }
+    bool settled(const std::string& window) { return testing::window_settled(*tk, window); }
 
     // Presses the control window's playlist button with the pointer.
     void press_playlist_button() {
         const std::string button = app->ctrl_win + ".border.main.content.playlist_row.playlist";
-        ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }, kXLimit));
+        ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }));
         click_on(button);
     }
     void open_panel() {
         press_playlist_button();
-        ASSERT_TRUE(
-            pump_until([&] { return app->playlist_window && mapped(panel_path()); }, kXLimit));
-        ASSERT_TRUE(
-            pump_until([&] { return panel().slot_count() > 0 && mapped(row(0).frame); }, kXLimit));
-        ASSERT_TRUE(pump_until([&] { return settled(panel_path()); }, kXLimit));
+        ASSERT_TRUE(pump_until([&] { return app->playlist_window && mapped(panel_path()); }));
+        ASSERT_TRUE(pump_until([&] { return panel().slot_count() > 0 && mapped(row(0).frame); }));
+        ASSERT_TRUE(pump_until([&] { return settled(panel_path()); }));
     }
     const ui::PlaylistPanel::RowWidgets& row(int slot) { return panel().slot(slot); }
     // The slot showing playlist position `index`, -1 when none does.
@@ -290,13 +261,13 @@ TEST_F(PlaylistPanelTest, ButtonOpensThePanelBesideTheControlWindowWithTheCurren
     // The close button hides it like a second press; the next press shows
     // the same window, refreshed.
     click_on(panel().close_button_path());
-    ASSERT_TRUE(pump_until([&] { return !mapped(w); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return !mapped(w); }));
     EXPECT_FALSE(app->playlist_visible);
     set_videos({});
     press_playlist_button();
-    ASSERT_TRUE(pump_until([&] { return mapped(w); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return mapped(w); }));
     EXPECT_EQ(panel_path(), w);
-    EXPECT_TRUE(pump_until([&] { return mapped(panel().empty_label_path()); }, kXLimit));
+    EXPECT_TRUE(pump_until([&] { return mapped(panel().empty_label_path()); }));
     EXPECT_EQ(str({panel().empty_label_path(), "cget", "-text"}), t("playlist_no_videos"));
     EXPECT_FALSE(mapped(row(0).frame));
 }
@@ -307,33 +278,29 @@ TEST_F(PlaylistPanelTest, HoverLightsTheWholeRowAndAClickPlaysIt) {
     open_panel();
     const Palette& p = app->palette;
 
-    ASSERT_TRUE(pump_until([&] { return under(centre(row(1).name), row(1).name); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return under(centre(row(1).name), row(1).name); }));
     ASSERT_TRUE(testing::pointer_to(centre(row(1).name)));
-    ASSERT_TRUE(pump_until([&] { return bg(row(1).frame) == p.BG_LIGHT; }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return bg(row(1).frame) == p.BG_LIGHT; }));
     EXPECT_EQ(bg(row(1).number), p.BG_LIGHT);
     EXPECT_EQ(bg(row(1).name), p.BG_LIGHT);
     EXPECT_EQ(bg(row(0).frame), p.BG_SURFACE);
 
     click_on(row(1).number);
-    ASSERT_TRUE(pump_until([&] { return app->playlist_manager->current_index == 1; }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return app->playlist_manager->current_index == 1; }));
     // The start of the video refreshed the panel: the mark moved.
-    EXPECT_TRUE(pump_until(
-        [&] {
-            return str({row(1).name, "cget", "-foreground"}) == p.ACCENT;
-        },
-        kXLimit));
+    EXPECT_TRUE(pump_until([&] { return str({row(1).name, "cget", "-foreground"}) == p.ACCENT; }));
     EXPECT_EQ(bg(row(0).frame), p.BG);
     EXPECT_EQ(app->config_manager->get_string("current_video_path", ""), videos()[1]);
 
     // Leaving the row gives it its base colour back.
     ASSERT_TRUE(testing::pointer_to({5, 5}));
-    EXPECT_TRUE(pump_until([&] { return bg(row(1).frame) == p.BG_SURFACE; }, kXLimit));
+    EXPECT_TRUE(pump_until([&] { return bg(row(1).frame) == p.BG_SURFACE; }));
 }
 
 TEST_F(PlaylistPanelTest, WheelScrollsTheListOnlyWhileThePointerIsOverIt) {
     set_videos(fake_videos(100));
     open_panel();
-    ASSERT_TRUE(pump_until([&] { return under(centre(row(2).name), row(2).name); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return under(centre(row(2).name), row(2).name); }));
     ASSERT_TRUE(testing::pointer_to(centre(row(2).name)));
     tk->call({"update"});
 
@@ -343,12 +310,12 @@ TEST_F(PlaylistPanelTest, WheelScrollsTheListOnlyWhileThePointerIsOverIt) {
     } turns[] = {{5, 1}, {5, 2}, {5, 3}, {4, 2}, {4, 1}, {4, 0}, {4, 0}};
     for (const auto& turn : turns) {
         click_on(row(2).name, turn.button);
-        ASSERT_TRUE(pump_until([&] { return panel().rows().top() == turn.top; }, kXLimit))
+        ASSERT_TRUE(pump_until([&] { return panel().rows().top() == turn.top; }))
             << "button " << turn.button << " top " << panel().rows().top();
         EXPECT_EQ(str({row(0).number, "cget", "-text"}), std::to_string(turn.top + 1) + ".");
     }
     click_on(row(2).name, 5);
-    ASSERT_TRUE(pump_until([&] { return panel().rows().top() == 1; }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return panel().rows().top() == 1; }));
 
     // Over the control window the wheel does nothing to the list. xdotool
     // has ended, so the server has sent the wheel's events; `update` makes a
@@ -376,9 +343,9 @@ TEST_F(PlaylistPanelTest, TheLastOfTenThousandRowsCanBeScrolledToAndClicked) {
     ASSERT_GE(slider_y, 0);
     const int x = num({"winfo", "rootx", bar}) + width / 2;
     const int y = num({"winfo", "rooty", bar}) + slider_y + 1;
-    ASSERT_TRUE(pump_until([&] { return under({x, y}, bar); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return under({x, y}, bar); }));
     ASSERT_TRUE(testing::press_drag_release({x, y}, {x, y + height + 200}));
-    ASSERT_TRUE(pump_until([&] { return slot_of(9999) >= 0; }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return slot_of(9999) >= 0; }));
     EXPECT_EQ(panel().rows().top(), panel().rows().max_top());
 
     const int last = slot_of(9999);
@@ -392,7 +359,7 @@ TEST_F(PlaylistPanelTest, TheLastOfTenThousandRowsCanBeScrolledToAndClicked) {
               panel_bottom);
 
     click_on(row(last).name);
-    EXPECT_TRUE(pump_until([&] { return app->playlist_manager->current_index == 9999; }, kXLimit));
+    EXPECT_TRUE(pump_until([&] { return app->playlist_manager->current_index == 9999; }));
 }
 
 TEST_F(PlaylistPanelTest, RowMenuOffersMovesByPositionAndMovesThroughTheRealMenu) {
@@ -408,7 +375,7 @@ TEST_F(PlaylistPanelTest, RowMenuOffersMovesByPositionAndMovesThroughTheRealMenu
     for (const auto& c : cases) {
         SCOPED_TRACE(c.slot);
         click_on(row(c.slot).name, 3);
-        ASSERT_TRUE(pump_until([&] { return mapped(menu); }, kXLimit));
+        ASSERT_TRUE(pump_until([&] { return mapped(menu); }));
         EXPECT_EQ(str({menu, "entrycget", 0, "-label"}), t("pl_play_now"));
         EXPECT_EQ(str({menu, "entrycget", 3, "-label"}), t("pl_move_up"));
         EXPECT_EQ(str({menu, "entrycget", 3, "-state"}), c.up);
@@ -416,24 +383,22 @@ TEST_F(PlaylistPanelTest, RowMenuOffersMovesByPositionAndMovesThroughTheRealMenu
         EXPECT_EQ(str({menu, "entrycget", 8, "-label"}), t("pl_open_location"));
         // A click beside it closes it.
         click({5, 5});
-        ASSERT_TRUE(pump_until([&] { return !mapped(menu); }, kXLimit));
+        ASSERT_TRUE(pump_until([&] { return !mapped(menu); }));
     }
 
     // "Move down" on the playing first row, clicked in the posted menu: the
     // mark moves with the entry.
     const std::vector<std::string> before = videos();
     click_on(row(0).name, 3);
-    ASSERT_TRUE(pump_until([&] { return mapped(menu); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return mapped(menu); }));
     testing::ScreenPoint entry;
-    ASSERT_TRUE(pump_until(
-        [&] {
-            entry = {num({"winfo", "rootx", menu}) + 20,
-                     num({"winfo", "rooty", menu}) + num({menu, "yposition", 4}) + 5};
-            return under(entry, menu);
-        },
-        kXLimit));
+    ASSERT_TRUE(pump_until([&] {
+        entry = {num({"winfo", "rootx", menu}) + 20,
+                 num({"winfo", "rooty", menu}) + num({menu, "yposition", 4}) + 5};
+        return under(entry, menu);
+    }));
     click(entry);
-    ASSERT_TRUE(pump_until([&] { return videos()[1] == before[0]; }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return videos()[1] == before[0]; }));
     EXPECT_EQ(videos()[0], before[1]);
     EXPECT_EQ(app->playlist_manager->current_index, 1);
     EXPECT_EQ(str({row(1).name, "cget", "-foreground"}), app->palette.ACCENT);
@@ -445,7 +410,7 @@ TEST_F(PlaylistPanelTest, RemovingThePlayingRowKeepsItPlayingAndTheFileOnDisk) {
     const fs::path folder = h->folder("remove", {"a.mp4", "b.mp4"}, testing::ClipKind::EightSecond);
     app->load_video_folder(folder.string());
     open_panel();
-    ASSERT_TRUE(pump_until([&] { return app->player->is_playing(); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return app->player->is_playing(); }));
     const std::string playing = videos()[0];
 
     panel().remove_video(0);
@@ -468,30 +433,26 @@ TEST_F(PlaylistPanelTest, PanelFollowsTheControlWindowsDragsAndItsHidingAndShowi
 
     // Dragged by the free part of its title bar.
     const std::string title_bar = app->ctrl_win + ".border.main.title_bar";
-    ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return settled(app->ctrl_win); }));
     const int x0 = num({"winfo", "rootx", app->ctrl_win});
     const testing::ScreenPoint grip = {num({"winfo", "rootx", title_bar}) + 150,
                                        num({"winfo", "rooty", title_bar}) + 4};
-    ASSERT_TRUE(pump_until([&] { return under(grip, title_bar); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return under(grip, title_bar); }));
     ASSERT_TRUE(testing::press_drag_release(grip, {grip.first - 120, grip.second + 40}));
-    ASSERT_TRUE(pump_until(
-        [&] {
-            return num({"winfo", "rootx", app->ctrl_win}) == x0 - 120;
-        },
-        kXLimit));
-    EXPECT_TRUE(pump_until(beside, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return num({"winfo", "rootx", app->ctrl_win}) == x0 - 120; }));
+    EXPECT_TRUE(pump_until(beside));
 
     // Hiding the controls withdraws it and keeps its flag; showing them
     // brings it back, refreshed.
     app->hide_controls();
-    ASSERT_TRUE(pump_until([&] { return !mapped(w); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return !mapped(w); }));
     EXPECT_TRUE(app->playlist_visible);
     set_videos(fake_videos(2), 1);  // refreshed while hidden
     EXPECT_EQ(panel().index_in_slot(2), -1);
     EXPECT_EQ(str({row(1).name, "cget", "-foreground"}), app->palette.ACCENT);
     app->show_controls();
-    EXPECT_TRUE(pump_until([&] { return mapped(w); }, kXLimit));
-    EXPECT_TRUE(pump_until(beside, kXLimit));
+    EXPECT_TRUE(pump_until([&] { return mapped(w); }));
+    EXPECT_TRUE(pump_until(beside));
 
     // A panel that was closed stays closed.
     panel().hide();
@@ -608,7 +569,7 @@ TEST_F(PlaylistRename, PromptOpensAboveThePanelAndTakesARealClick) {
                     // Waits until the server has it under its middle, on top
                     // (bounded: a covered button stays covered, and the
                     // click then misses, as the test expects to see).
-                    pump_until([&] { return mapped(ok) && under(centre(ok), ok); }, kXLimit);
+                    pump_until([&] { return mapped(ok) && under(centre(ok), ok); });
                     const testing::ScreenPoint at = centre(ok);
                     clicked = testing::run_tool({"xdotool", "mousemove", std::to_string(at.first),
                                                  std::to_string(at.second), "click", "1"}) == 0;

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -69,39 +71,32 @@ Shape shape_of(unsigned long window) {
     return shape;
 }
 
-// The colour of one pixel as "#rrggbb".
-std::string pixel(const std::string& png, int x, int y) {
-    const auto result = run_tool_output({"convert", png, "-crop",
-                                         "1x1+" + std::to_string(x) + "+" + std::to_string(y),
-                                         "-depth", "8", "-format", "#%[hex:p{0,0}]", "info:"});
-    std::string text = result.output.substr(0, 7);
-    for (char& c : text) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// What the screen of an X server shows, read straight from the server
+// through a connection of the test's own: cheap enough to poll often, so a
+// wait ends soon after the pixels change.
+class ScreenReader {
+  public:
+    // `display_name` "" is $DISPLAY.
+    explicit ScreenReader(const std::string& display_name = "")
+        : display_(XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str())) {}
+    ~ScreenReader() {
+        if (display_ != nullptr) {
+            XCloseDisplay(display_);
+        }
     }
-    return text;
-}
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
 
-// Mean brightness 0..1 of a region of the screen of `display_name` (""
-// for $DISPLAY), read straight from the server; -1 when it cannot be read.
-// Cheap enough to poll often, so a wait ends soon after the pixels change.
-double mean_brightness(const std::string& display_name, int x, int y, int w, int h) {
-    Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
-    if (display == nullptr) {
-        return -1;
-    }
-    double mean = -1;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (image != nullptr) {
-        const auto channel = [](unsigned long pixel, unsigned long mask) {
-            int shift = 0;
-            while (mask != 0 && ((mask >> shift) & 1) == 0) {
-                ++shift;
-            }
-            return mask == 0 ? 0.0
-                             : static_cast<double>((pixel & mask) >> shift) /
-                                   static_cast<double>(mask >> shift);
-        };
+    bool connected() const { return display_ != nullptr; }
+    int width() const { return DisplayWidth(display_, DefaultScreen(display_)); }
+    int height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+
+    // Mean brightness 0..1 of a region; -1 when it cannot be read.
+    double mean_brightness(int x, int y, int w, int h) const {
+        XImage* image = capture(x, y, w, h);
+        if (image == nullptr) {
+            return -1;
+        }
         double sum = 0;
         for (int row = 0; row < h; ++row) {
             for (int column = 0; column < w; ++column) {
@@ -110,12 +105,48 @@ double mean_brightness(const std::string& display_name, int x, int y, int w, int
                        channel(p, image->blue_mask);
             }
         }
-        mean = sum / (3.0 * w * h);
         XDestroyImage(image);
+        return sum / (3.0 * w * h);
     }
-    XCloseDisplay(display);
-    return mean;
-}
+
+    // The colour of one pixel as "#rrggbb"; "" when it cannot be read.
+    std::string colour_at(int x, int y) const {
+        XImage* image = capture(x, y, 1, 1);
+        if (image == nullptr) {
+            return "";
+        }
+        const unsigned long p = XGetPixel(image, 0, 0);
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x",
+                      static_cast<int>(std::lround(channel(p, image->red_mask) * 255)),
+                      static_cast<int>(std::lround(channel(p, image->green_mask) * 255)),
+                      static_cast<int>(std::lround(channel(p, image->blue_mask) * 255)));
+        XDestroyImage(image);
+        return text;
+    }
+
+  private:
+    XImage* capture(int x, int y, int w, int h) const {
+        if (display_ == nullptr) {
+            return nullptr;
+        }
+        return XGetImage(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(w),
+                         static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    }
+    // One colour channel of `pixel` as 0..1.
+    static double channel(unsigned long pixel, unsigned long mask) {
+        if (mask == 0) {
+            return 0.0;
+        }
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) {
+            ++shift;
+        }
+        return static_cast<double>((pixel & mask) >> shift) / static_cast<double>(mask >> shift);
+    }
+
+    Display* display_;
+};
 
 // What the six-second test clip, fitted into a wallpaper that covers the
 // screen of `display_name` ("" for $DISPLAY), shows on its seconds counter:
@@ -125,20 +156,19 @@ double mean_brightness(const std::string& display_name, int x, int y, int w, int
 enum class ClipSecond { unreadable, zero_or_one, two, three_to_five };
 
 ClipSecond clip_second_shown(const std::string& display_name = "") {
-    Display* display = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
-    if (display == nullptr) {
+    const ScreenReader screen(display_name);
+    if (!screen.connected()) {
         return ClipSecond::unreadable;
     }
-    const double width = DisplayWidth(display, DefaultScreen(display));
-    const double height = DisplayHeight(display, DefaultScreen(display));
-    XCloseDisplay(display);
+    const double width = screen.width();
+    const double height = screen.height();
     const double scale = std::min(width / 320, height / 240);
     const double left = (width - 320 * scale) / 2;
     const double top = (height - 240 * scale) / 2;
     // Rectangles in the clip's 320 x 240 pixels.
     const auto lit = [&](double x, double y, double w, double h) {
-        const double mean = mean_brightness(
-            display_name, static_cast<int>(left + x * scale), static_cast<int>(top + y * scale),
+        const double mean = screen.mean_brightness(
+            static_cast<int>(left + x * scale), static_cast<int>(top + y * scale),
             std::max(1, static_cast<int>(w * scale)), std::max(1, static_cast<int>(h * scale)));
         return mean < 0 ? std::optional<bool>() : std::optional<bool>(mean > 0.35);
     };
@@ -201,7 +231,8 @@ class Program : public ::testing::Test {
     // Waits until video pixels show in the wallpaper at the screen's top
     // left, away from the centred control window.
     bool wait_until_video_shows() {
-        return poll_until(20s, [&] { return mean_brightness("", 0, 0, 600, 400) > 0.1; });
+        return poll_until(20s,
+                          [&] { return ScreenReader().mean_brightness(0, 0, 600, 400) > 0.1; });
     }
 
     // Waits until the resume's seek to 3 s (800 ms after the video starts)
@@ -227,15 +258,16 @@ class Program : public ::testing::Test {
         return at_3s;
     }
 
-    // Waits until video pixels show on `display` (default: $DISPLAY, whose
-    // screen is `screen_width` wide), then lets it play on a second, so the
-    // player has a position past 0 (libVLC reports the position in steps,
-    // the first one a while after the first picture). It looks at a strip
-    // at the top middle: above the centred control window and inside a
-    // pillarboxed picture.
-    bool wait_until_video_plays(const std::string& display = "", int screen_width = 1920) {
+    // Waits until video pixels show on `display` ("" for $DISPLAY), then
+    // lets it play on a second, so the player has a position past 0 (libVLC
+    // reports the position in steps, the first one a while after the first
+    // picture). It looks at a strip at the top middle: above the centred
+    // control window and inside a pillarboxed picture.
+    bool wait_until_video_plays(const std::string& display = "") {
         const bool plays = poll_until(20s, [&] {
-            return mean_brightness(display, screen_width / 2 - 200, 0, 400, 20) > 0.1;
+            const ScreenReader screen(display);
+            return screen.connected() &&
+                   screen.mean_brightness(screen.width() / 2 - 200, 0, 400, 20) > 0.1;
         });
         std::this_thread::sleep_for(1s);
         return plays;
@@ -259,11 +291,7 @@ class Program : public ::testing::Test {
             std::sscanf(geometry.output.c_str() + size, "Geometry: %dx%d", &w, &h) != 2) {
             return "";
         }
-        const fs::path shot = folder_.path() / "controls.png";
-        if (run_tool({"import", "-window", "root", shot.string()}) != 0) {
-            return "";
-        }
-        return pixel(shot.string(), x + 4, y + h - 4);
+        return ScreenReader().colour_at(x + 4, y + h - 4);
     }
 
     // Closes the program as a window manager would; returns its wait status.
@@ -386,7 +414,7 @@ TEST_F(Program, ResumeFollowsTheRescannedFolder) {
             case set_up: {
                 // The set-up is through, and whatever would play was
                 // started in it.
-                const double brightness = mean_brightness("", 0, 0, 600, 400);
+                const double brightness = ScreenReader().mean_brightness(0, 0, 600, 400);
                 EXPECT_GE(brightness, 0);
                 EXPECT_LT(brightness, 0.01);
                 break;
@@ -577,7 +605,7 @@ TEST_F(Program, LosingTheXServerSavesThePositionBeforeTheProcessEnds) {
         const auto env = testing::environment_with("DISPLAY", server->display());
         ASSERT_TRUE(folder_.start(env).started());
         ASSERT_TRUE(poll_until(15s, [&] { return log_has("media player created"); }));
-        ASSERT_TRUE(wait_until_video_plays(server->display(), 1280));
+        ASSERT_TRUE(wait_until_video_plays(server->display()));
         ASSERT_TRUE(folder_.running());
         // The picture shows second 2 or later: the player has a time well
         // past 0 (it reports its time a little behind the picture), and a

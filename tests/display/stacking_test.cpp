@@ -173,9 +173,8 @@ class OtherProgramWindow {
 };
 
 std::string tier() {
-    const char* wm = std::getenv("VISTREL_TEST_WM");
     const char* compositor = std::getenv("VISTREL_TEST_COMPOSITOR");
-    std::string text = wm != nullptr && *wm != '\0' ? wm : "no window manager";
+    std::string text = has_window_manager() ? std::getenv("VISTREL_TEST_WM") : "no window manager";
     text += compositor != nullptr && *compositor != '\0' ? std::string(", ") + compositor
                                                          : ", no compositor";
     return text;
@@ -297,7 +296,7 @@ TEST_F(ProgramStacking, AClickThroughTheWallpaperReachesTheProgramBelow) {
                 y < wallpaper.y + wallpaper.height)
         << "the wallpaper must cover the other program's window";
     ASSERT_TRUE(click(x, y));
-    EXPECT_TRUE(pump_until([&] { return other.presses() > 0; }, 15s));
+    EXPECT_TRUE(pump_until([&] { return other.presses() > 0; }));
 }
 
 // Plays the user's part in a modal dialog: the command that opens it waits
@@ -542,7 +541,7 @@ TEST_F(ProgramStacking, AnOpenListAndTheEffectsWindowStayAboveAcrossVideoChanges
     const int before = tk->call({app->monitor_combo, "current"}).as_int();
     const int row = before == 0 ? 1 : 0;
     ASSERT_TRUE(click_row(list + ".f.l", row));
-    EXPECT_TRUE(pump_until([&] { return !shows(list); }, 15s));
+    EXPECT_TRUE(pump_until([&] { return !shows(list); }));
     EXPECT_EQ(tk->call({app->monitor_combo, "current"}).as_int(), row);
     EXPECT_TRUE(shows(app->effects_panel));
 }
@@ -651,7 +650,7 @@ TEST_F(ProgramStacking, ANotificationStaysAboveTheWallpaperAcrossVideoChanges) {
     EXPECT_GT(position(popup), position(app->toplevel_xid(app->root)));
     EXPECT_GT(position(popup), position(app->toplevel_xid(app->ctrl_win)));
     // A compositor paints the new order when it gets to it.
-    EXPECT_TRUE(pump_until([&] { return screen_pixels(d, area) == before; }, 10s))
+    EXPECT_TRUE(pump_until([&] { return screen_pixels(d, area) == before; }))
         << "the notification is covered";
 }
 

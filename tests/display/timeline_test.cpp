@@ -41,10 +41,6 @@ tk::Interpreter& shared_tk() {
 using testing::pump_for;
 using testing::pump_until;
 
-// How long the X server and a loaded machine may take for a map, a resize or
-// the pointer's events. Only a failing test waits that long.
-constexpr auto kXLimit = 15s;
-
 // One canvas item as Tk holds it.
 struct Item {
     std::string tag;
@@ -68,15 +64,11 @@ class TimelineWidgetTest : public ::testing::Test {
         make_bar();
         tk_.call({"wm", "deiconify", kTop});
         tk_.call({"raise", kTop});
-        ASSERT_TRUE(pump_until(
-            [&] {
-                return tk_.call({"winfo", "viewable", canvas_}).as_bool();
-            },
-            kXLimit));
+        ASSERT_TRUE(pump_until([&] { return tk_.call({"winfo", "viewable", canvas_}).as_bool(); }));
         // The label and the paddings take what the canvas does not.
         const int others = tk_.call({"winfo", "width", kTop}).as_int() - canvas_width();
         tk_.call({"wm", "geometry", kTop, std::to_string(kBarWidth + others) + "x40"});
-        ASSERT_TRUE(pump_until([&] { return canvas_width() == kBarWidth; }, kXLimit))
+        ASSERT_TRUE(pump_until([&] { return canvas_width() == kBarWidth; }))
             << "canvas width " << canvas_width();
         // Tk knows the new width before the server reports the resize, and
         // the bar redraws at that report (<Configure>): `update` waits for
@@ -222,8 +214,8 @@ TEST_F(TimelineWidgetTest, PositionRedrawsTheBarButALengthAloneOnlyTheText) {
     EXPECT_EQ(handle_x(), 102);
     const int others = tk_.call({"winfo", "width", kTop}).as_int() - kBarWidth;
     tk_.call({"wm", "geometry", kTop, std::to_string(kBarWidth / 2 + others) + "x40"});
-    ASSERT_TRUE(pump_until([&] { return canvas_width() == kBarWidth / 2; }, kXLimit));
-    ASSERT_TRUE(pump_until([&] { return handle_x() != 102; }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return canvas_width() == kBarWidth / 2; }));
+    ASSERT_TRUE(pump_until([&] { return handle_x() != 102; }));
     EXPECT_EQ(handle_x(), (kBarWidth / 2 - 8) / 2 + 4);
 }
 
@@ -345,11 +337,11 @@ TEST_F(TimelineWidgetTest, WindowWithdrawnMidDragReleasesTheHold) {
     ASSERT_EQ(
         run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}),
         0);
-    ASSERT_TRUE(pump_until([&] { return bar_->is_seeking(); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return bar_->is_seeking(); }));
     EXPECT_EQ(bar_->position(), 60'000);
 
     tk_.call({"wm", "withdraw", kTop});
-    EXPECT_TRUE(pump_until([&] { return !bar_->is_seeking(); }, kXLimit));
+    EXPECT_TRUE(pump_until([&] { return !bar_->is_seeking(); }));
     ASSERT_EQ(run_tool({"xdotool", "mouseup", "1"}), 0);
     // xdotool has ended, so the server has sent whatever the release made;
     // `update` makes a round trip and handles it.
@@ -358,11 +350,7 @@ TEST_F(TimelineWidgetTest, WindowWithdrawnMidDragReleasesTheHold) {
     EXPECT_TRUE(seeks_.empty());
 
     tk_.call({"wm", "deiconify", kTop});
-    ASSERT_TRUE(pump_until(
-        [&] {
-            return tk_.call({"winfo", "viewable", canvas_}).as_bool();
-        },
-        kXLimit));
+    ASSERT_TRUE(pump_until([&] { return tk_.call({"winfo", "viewable", canvas_}).as_bool(); }));
     bar_->update_position(90'000);
     EXPECT_EQ(bar_->position(), 90'000);
     EXPECT_EQ(text(), "01:30 / 02:00");
@@ -374,7 +362,7 @@ TEST_F(TimelineWidgetTest, RealClickReportsThePointerPosition) {
     const int y = tk_.call({"winfo", "rooty", canvas_}).as_int() + 12;
     ASSERT_EQ(
         run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
-    ASSERT_TRUE(pump_until([&] { return !seeks_.empty(); }, kXLimit));
+    ASSERT_TRUE(pump_until([&] { return !seeks_.empty(); }));
     EXPECT_EQ(seeks_, (std::vector<std::int64_t>{30'000}));
     EXPECT_FALSE(bar_->is_seeking());
 }

@@ -258,11 +258,7 @@ TEST_F(TkCallback, ClickBindingReceivesPointerPosition) {
     tk.call({"pack", ".t.area"});
     tk.call({"bind", ".t.area", "<Button-1>", command.script({"%x", "%y"})});
     tk.call({"raise", "."});
-    ASSERT_TRUE(pump_until(
-        [&] {
-            return tk.call({"winfo", "viewable", ".t.area"}).as_bool();
-        },
-        15s));
+    ASSERT_TRUE(pump_until([&] { return tk.call({"winfo", "viewable", ".t.area"}).as_bool(); }));
 
     // Generated inside Tk ...
     tk.call({"event", "generate", ".t.area", "<Button-1>", "-x", 5, "-y", 6});
@@ -273,15 +269,12 @@ TEST_F(TkCallback, ClickBindingReceivesPointerPosition) {
     const int x = tk.call({"winfo", "rootx", ".t.area"}).as_int() + 17;
     const int y = tk.call({"winfo", "rooty", ".t.area"}).as_int() + 23;
     // Clicked only once the server has the frame there on top.
-    ASSERT_TRUE(pump_until(
-        [&] {
-            return testing::on_top_at(tk, {x, y}, ".t.area");
-        },
-        15s))
-        << tk.call({"winfo", "containing", x, y}).str();
+    ASSERT_TRUE(pump_until([&] {
+        return testing::on_top_at(tk, {x, y}, ".t.area");
+    })) << tk.call({"winfo", "containing", x, y}).str();
     ASSERT_EQ(
         run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}), 0);
-    ASSERT_TRUE(pump_until([&] { return clicks.size() == 2; }, 15s));
+    ASSERT_TRUE(pump_until([&] { return clicks.size() == 2; }));
     EXPECT_EQ(clicks[1], (std::vector<std::string>{"17", "23"}));
 }
 

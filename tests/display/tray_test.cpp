@@ -48,9 +48,6 @@ bool click(int x, int y, int button) {
                               std::to_string(button)}) == 0;
 }
 
-// How long a tray host waits for the icon to ask to dock.
-constexpr std::chrono::seconds DOCK_WAIT{20};
-
 class TrayOnDisplay : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -91,7 +88,7 @@ class TrayOnDisplay : public ::testing::Test {
 TEST_F(TrayOnDisplay, DocksWithItsPictureAndTitleAndReportsClicks) {
     FakeTrayManager tray;
     icon->start();
-    const unsigned long window = tray.wait_for_dock(DOCK_WAIT);
+    const unsigned long window = tray.wait_for_dock();
     ASSERT_NE(window, 0UL) << log();
     EXPECT_EQ(tray.icon_depth(), 24);
     // The icon draws once the host has mapped it, on its own thread.
@@ -122,11 +119,11 @@ TEST_F(TrayOnDisplay, DocksWithItsPictureAndTitleAndReportsClicks) {
 TEST_F(TrayOnDisplay, DocksAgainWhenTheTrayRestarts) {
     auto first = std::make_unique<FakeTrayManager>();
     icon->start();
-    const unsigned long window = first->wait_for_dock(DOCK_WAIT);
+    const unsigned long window = first->wait_for_dock();
     ASSERT_NE(window, 0UL);
     first.reset();  // the panel crashes
     FakeTrayManager second;
-    const unsigned long again = second.wait_for_dock(DOCK_WAIT);
+    const unsigned long again = second.wait_for_dock();
     EXPECT_NE(again, 0UL) << log();
     // The icon's thread notes its new window once the dock request has
     // gone out, which the host may hear of first.
@@ -142,7 +139,7 @@ TEST_F(TrayOnDisplay, DocksAgainWhenTheTrayRestarts) {
 TEST_F(TrayOnDisplay, UsesTheVisualTheTrayOffers) {
     FakeTrayManager tray({.offer_argb_visual = true});
     icon->start();
-    ASSERT_NE(tray.wait_for_dock(DOCK_WAIT), 0UL) << log();
+    ASSERT_NE(tray.wait_for_dock(), 0UL) << log();
     EXPECT_EQ(tray.icon_depth(), 32);
 }
 

@@ -49,11 +49,6 @@ using testing::test_clip;
 using testing::pump_for;
 using testing::pump_until;
 
-// How long libVLC may take for what it does on its own threads (opening a
-// file, starting its output, reaching the end) on a loaded machine. Only a
-// failing test waits that long.
-constexpr auto kPlayerLimit = 15s;
-
 // One interpreter and one video canvas serve every test of the process (Tk
 // is not known to work with several interpreters). Never deleted.
 struct Screen {
@@ -71,7 +66,7 @@ struct Screen {
                  320, "-height", 240});
         tk.call({"bind", ".video", "<Expose>", on_expose.name()});
         tk.call({"pack", ".video", "-fill", "both", "-expand", 1});
-        if (!pump_until([&] { return exposed; }, 5s)) {
+        if (!pump_until([&] { return exposed; })) {
             throw std::runtime_error("the video canvas was never shown");
         }
         tk.call({"bind", ".video", "<Expose>", ""});
@@ -115,8 +110,8 @@ class PlayerTest : public ::testing::Test {
 
     Player& player() { return *player_; }
 
-    bool wait_for_state(PlayerState wanted, std::chrono::milliseconds timeout) {
-        return pump_until([&] { return player().state() == wanted; }, timeout);
+    bool wait_for_state(PlayerState wanted) {
+        return pump_until([&] { return player().state() == wanted; });
     }
 
   private:
@@ -234,15 +229,12 @@ TEST_F(PlayerTest, ClipPlaysThroughToEnded) {
     const auto started = std::chrono::steady_clock::now();
     player().play();
 
-    ASSERT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit))
-        << static_cast<int>(player().state());
+    ASSERT_TRUE(wait_for_state(PlayerState::Playing)) << static_cast<int>(player().state());
     EXPECT_TRUE(player().is_playing());
-    ASSERT_TRUE(pump_until([&] { return player().time_ms() >= 500; }, kPlayerLimit))
-        << player().time_ms();
+    ASSERT_TRUE(pump_until([&] { return player().time_ms() >= 500; })) << player().time_ms();
     EXPECT_NEAR(static_cast<double>(player().length_ms()), 2000.0, 200.0);
 
-    ASSERT_TRUE(wait_for_state(PlayerState::Ended, kPlayerLimit))
-        << static_cast<int>(player().state());
+    ASSERT_TRUE(wait_for_state(PlayerState::Ended)) << static_cast<int>(player().state());
     const auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_GE(elapsed, 1500ms);
     EXPECT_FALSE(player().is_playing());
@@ -252,22 +244,20 @@ TEST_F(PlayerTest, PauseTogglesAndSetPauseHolds) {
     player().set_media(test_clip(ClipKind::Short).string());
     player().set_rate(0.5F);  // room for the steps below within the clip
     player().play();
-    ASSERT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Playing));
 
     player().pause();
-    ASSERT_TRUE(wait_for_state(PlayerState::Paused, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Paused));
     // libVLC may still report the position its threads reached just before
     // the pause: the held time is the one that two readings agree on.
     std::int64_t held = player().time_ms();
-    ASSERT_TRUE(pump_until(
-        [&] {
-            pump_for(100ms);
-            const std::int64_t now = player().time_ms();
-            const bool agreed = now == held;
-            held = now;
-            return agreed;
-        },
-        kPlayerLimit));
+    ASSERT_TRUE(pump_until([&] {
+        pump_for(100ms);
+        const std::int64_t now = player().time_ms();
+        const bool agreed = now == held;
+        held = now;
+        return agreed;
+    }));
     pump_for(300ms);
     EXPECT_EQ(player().time_ms(), held);
     player().set_pause(true);  // already paused: stays so
@@ -275,11 +265,11 @@ TEST_F(PlayerTest, PauseTogglesAndSetPauseHolds) {
     EXPECT_EQ(player().state(), PlayerState::Paused);
 
     player().pause();
-    ASSERT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Playing));
     player().set_pause(true);
-    ASSERT_TRUE(wait_for_state(PlayerState::Paused, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Paused));
     player().set_pause(false);
-    EXPECT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit));
+    EXPECT_TRUE(wait_for_state(PlayerState::Playing));
 
     player().stop();
     EXPECT_EQ(player().state(), PlayerState::Stopped);  // stop is synchronous
@@ -288,37 +278,32 @@ TEST_F(PlayerTest, PauseTogglesAndSetPauseHolds) {
 TEST_F(PlayerTest, SeekLandsWhereAsked) {
     player().set_media(test_clip(ClipKind::Short).string());
     player().play();
-    ASSERT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit));
-    ASSERT_TRUE(pump_until([&] { return player().length_ms() > 0; }, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Playing));
+    ASSERT_TRUE(pump_until([&] { return player().length_ms() > 0; }));
 
     player().set_time_ms(1500);
     // The first reading at or past the asked time is where the seek landed;
     // a later one would also count the playing since.
     std::int64_t landed = -1;
-    ASSERT_TRUE(pump_until(
-        [&] {
-            landed = player().time_ms();
-            return landed >= 1500;
-        },
-        kPlayerLimit))
-        << landed;
+    ASSERT_TRUE(pump_until([&] {
+        landed = player().time_ms();
+        return landed >= 1500;
+    })) << landed;
     EXPECT_LT(landed, 1900);
     // From there half a second remains, not the whole clip: on the way to
     // the end the player's own clock never goes back towards the start (it
     // may land a frame or so before the asked time).
     std::int64_t lowest = landed;
-    EXPECT_TRUE(pump_until(
-        [&] {
-            if (player().state() == PlayerState::Ended) {
-                return true;
-            }
-            const std::int64_t now = player().time_ms();
-            if (now > 0) {  // 0 (or -1) while the input stops at the end
-                lowest = std::min(lowest, now);
-            }
-            return false;
-        },
-        kPlayerLimit));
+    EXPECT_TRUE(pump_until([&] {
+        if (player().state() == PlayerState::Ended) {
+            return true;
+        }
+        const std::int64_t now = player().time_ms();
+        if (now > 0) {  // 0 (or -1) while the input stops at the end
+            lowest = std::min(lowest, now);
+        }
+        return false;
+    }));
     EXPECT_GT(lowest, 1000);
 }
 
@@ -330,17 +315,15 @@ TEST_F(PlayerTest, LocalNameWithColonsAndSpacesPlaysAndTheNextMediaStillOpens) {
 
     player().set_media(odd.string());
     player().play();
-    ASSERT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit))
-        << static_cast<int>(player().state());
-    ASSERT_TRUE(pump_until([&] { return player().length_ms() > 0; }, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Playing)) << static_cast<int>(player().state());
+    ASSERT_TRUE(pump_until([&] { return player().length_ms() > 0; }));
     EXPECT_NEAR(static_cast<double>(player().length_ms()), 2000.0, 200.0);
 
     // Taken as a location the name would hang in Opening and the next
     // media would crash libVLC.
     player().set_media(test_clip(ClipKind::Short).string());
     player().play();
-    EXPECT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit))
-        << static_cast<int>(player().state());
+    EXPECT_TRUE(wait_for_state(PlayerState::Playing)) << static_cast<int>(player().state());
 }
 
 TEST_F(PlayerTest, MissingFileEndsQuicklyWithoutLength) {
@@ -348,14 +331,13 @@ TEST_F(PlayerTest, MissingFileEndsQuicklyWithoutLength) {
     player().set_media((folder.path() / "gone.mp4").string());
     player().play();
     // Quick means on its own, without a stop: a hang in Opening never ends.
-    ASSERT_TRUE(wait_for_state(PlayerState::Ended, kPlayerLimit))
-        << static_cast<int>(player().state());
+    ASSERT_TRUE(wait_for_state(PlayerState::Ended)) << static_cast<int>(player().state());
     EXPECT_EQ(player().length_ms(), 0);
 
     // The player stays usable.
     player().set_media(test_clip(ClipKind::Short).string());
     player().play();
-    EXPECT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit));
+    EXPECT_TRUE(wait_for_state(PlayerState::Playing));
 }
 
 TEST_F(PlayerTest, RateSetBeforeAnyMediaCarriesOverToEveryMedia) {
@@ -365,19 +347,17 @@ TEST_F(PlayerTest, RateSetBeforeAnyMediaCarriesOverToEveryMedia) {
     const std::filesystem::path& clip = test_clip(ClipKind::Short);
     player().set_media(clip.string());
     player().play();
-    ASSERT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Playing));
     EXPECT_FLOAT_EQ(player().rate(), 1.5F);
     // Timed from the first moving position, so that opening the file and
     // starting the output, which a loaded machine slows down, do not count.
     std::int64_t first = 0;
-    ASSERT_TRUE(pump_until(
-        [&] {
-            first = player().time_ms();
-            return first > 0;
-        },
-        kPlayerLimit));
+    ASSERT_TRUE(pump_until([&] {
+        first = player().time_ms();
+        return first > 0;
+    }));
     const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait_for_state(PlayerState::Ended, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Ended));
     // What remained of the clip at 1.5x: two thirds of the time a normal
     // rate takes, which can never play it faster than the clip's own time.
     const std::chrono::milliseconds remaining(player().length_ms() - first);
@@ -386,7 +366,7 @@ TEST_F(PlayerTest, RateSetBeforeAnyMediaCarriesOverToEveryMedia) {
 
     player().set_media(clip.string());
     player().play();
-    ASSERT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Playing));
     EXPECT_FLOAT_EQ(player().rate(), 1.5F);
 }
 
@@ -397,7 +377,7 @@ TEST_F(PlayerTest, VolumeAndMuteReadBackBeforeAndDuringPlayback) {
 
     player().set_media(test_clip(ClipKind::Short).string());
     player().play();
-    ASSERT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Playing));
     EXPECT_EQ(player().volume(), 40);
 
     player().set_volume(0);
@@ -415,39 +395,33 @@ TEST_F(PlayerTest, ZeroSaturationTurnsThePictureGrey) {
     // The canvas repaints black once the last test's video output is gone,
     // which the server shows when Tk and libVLC have got round to it.
     Colour before;
-    EXPECT_TRUE(pump_until(
-        [&] {
-            before = capture_canvas();
-            return before.lightness < 0.05;
-        },
-        kPlayerLimit))
-        << "the canvas should start black, lightness " << before.lightness;
+    EXPECT_TRUE(pump_until([&] {
+        before = capture_canvas();
+        return before.lightness < 0.05;
+    })) << "the canvas should start black, lightness "
+        << before.lightness;
 
     player().set_adjust_int(AdjustOption::Enable, 1);
     player().set_adjust_float(AdjustOption::Saturation, 1.0F);
     player().set_media(test_clip(ClipKind::EightSecond).string());
     player().set_rate(0.5F);  // 16 s of picture for the captures, however slow
     player().play();
-    ASSERT_TRUE(wait_for_state(PlayerState::Playing, kPlayerLimit));
+    ASSERT_TRUE(wait_for_state(PlayerState::Playing));
     // The first frames reach the window some time after Playing.
     Colour coloured;
-    pump_until(
-        [&] {
-            coloured = capture_canvas();
-            return coloured.saturation > 0.4 && coloured.lightness > 0.2;
-        },
-        kPlayerLimit);
+    pump_until([&] {
+        coloured = capture_canvas();
+        return coloured.saturation > 0.4 && coloured.lightness > 0.2;
+    });
     EXPECT_GT(coloured.saturation, 0.4);
     EXPECT_GT(coloured.lightness, 0.2);
 
     player().set_adjust_float(AdjustOption::Saturation, 0.0F);  // live, while playing
     Colour grey;
-    pump_until(
-        [&] {
-            grey = capture_canvas();
-            return grey.saturation < 0.05;
-        },
-        kPlayerLimit);
+    pump_until([&] {
+        grey = capture_canvas();
+        return grey.saturation < 0.05;
+    });
     EXPECT_LT(grey.saturation, 0.05);
     EXPECT_GT(grey.lightness, 0.2) << "a grey picture, not a black window";
     EXPECT_NE(player().state(), PlayerState::Ended) << "the captures came too late";

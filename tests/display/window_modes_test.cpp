@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -364,11 +363,9 @@ TEST_F(WindowModes, FullScreenCoversTheConfiguredMonitorAndReturnsExactly) {
         if (app->window_exists(app->fullscreen_button)) {
             EXPECT_EQ(text_of(app->fullscreen_button), t("exit_fullscreen"));
         }
-        EXPECT_TRUE(pump_until(
-            [&] {
-                return shape_extents(".") == Rect{0, 0, c.bounds.width, c.bounds.height};
-            },
-            10s));
+        EXPECT_TRUE(pump_until([&] {
+            return shape_extents(".") == Rect{0, 0, c.bounds.width, c.bounds.height};
+        }));
 
         app->toggle_fullscreen();
         EXPECT_FALSE(app->is_fullscreen);
@@ -376,11 +373,9 @@ TEST_F(WindowModes, FullScreenCoversTheConfiguredMonitorAndReturnsExactly) {
         if (app->window_exists(app->fullscreen_button)) {
             EXPECT_EQ(text_of(app->fullscreen_button), t("fullscreen"));
         }
-        EXPECT_TRUE(pump_until(
-            [&] {
-                return shape_extents(".") == Rect{0, 0, normal.width, normal.height};
-            },
-            10s));
+        EXPECT_TRUE(pump_until([&] {
+            return shape_extents(".") == Rect{0, 0, normal.width, normal.height};
+        }));
         EXPECT_EQ(stored_geometry(), stored_before);
     }
 }
@@ -445,7 +440,7 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
     EXPECT_EQ(tk_alpha(app->resize_overlay), 0.01);
     EXPECT_EQ(opacity_property(app->resize_overlay), tk_opacity(0.01));
     EXPECT_EQ(platform::input_shape_rect_count(x(), wrapper(".")), 1);
-    EXPECT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Paused; }, 15s));
+    EXPECT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Paused; }));
     if (app->window_exists(app->resize_button)) {
         EXPECT_EQ(text_of(app->resize_button), t("done_lock"));
     }
@@ -472,11 +467,9 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
         SCOPED_TRACE(zone.cursor);
         ASSERT_FALSE(contains(panel, zone.point));
         ASSERT_TRUE(testing::pointer_to(zone.point));
-        EXPECT_TRUE(pump_until(
-            [&] {
-                return app->tk.call({app->resize_overlay, "cget", "-cursor"}).str() == zone.cursor;
-            },
-            10s));
+        EXPECT_TRUE(pump_until([&] {
+            return app->tk.call({app->resize_overlay, "cget", "-cursor"}).str() == zone.cursor;
+        }));
     }
 
     // The done button is on the control window, over the overlay: a click
@@ -498,7 +491,7 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
     ASSERT_EQ(run_tool({"xdotool", "mousemove", std::to_string(button.first),
                         std::to_string(button.second), "click", "1"}),
               0);
-    ASSERT_TRUE(pump_until([&] { return !app->is_resize_mode; }, 15s));
+    ASSERT_TRUE(pump_until([&] { return !app->is_resize_mode; }));
     if (done != app->resize_button) {
         app->tk.call({"destroy", done});
     }
@@ -520,18 +513,16 @@ TEST_F(WindowModes, ResizeModeShowsItsOverlayBelowTheControlsAndTheDoneButtonEnd
     if (app->window_exists(app->resize_button)) {
         EXPECT_EQ(text_of(app->resize_button), t("resize_move"));
     }
-    EXPECT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Playing; }, 15s));
+    EXPECT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Playing; }));
     // 100 ms later: click-through again, with the alpha byte of 0.3.
-    EXPECT_TRUE(pump_until(
-        [&] {
-            return platform::input_shape_rect_count(x(), wrapper(".")) == 0 &&
-                   opacity_property(".") == byte_opacity(76);
-        },
-        10s));
+    EXPECT_TRUE(pump_until([&] {
+        return platform::input_shape_rect_count(x(), wrapper(".")) == 0 &&
+               opacity_property(".") == byte_opacity(76);
+    }));
 
     // A second entry keeps the rectangle; a video paused before it stays paused.
     app->player->pause();
-    ASSERT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Paused; }, 15s));
+    ASSERT_TRUE(pump_until([&] { return state() == vlc::PlayerState::Paused; }));
     app->toggle_resize_mode();
     EXPECT_EQ(x_rect("."), inset);
     app->toggle_resize_mode();
@@ -560,15 +551,15 @@ TEST_F(WindowModes, LeavingTheResizeModeResumesOnlyAVideoTheModePaused) {
         app->player->set_time_ms(0);  // far from the clip's end
         app->player->set_pause(c.paused_before);
         const PlayerState before = c.paused_before ? PlayerState::Paused : PlayerState::Playing;
-        ASSERT_TRUE(pump_until([&] { return state() == before; }, 15s));
+        ASSERT_TRUE(pump_until([&] { return state() == before; }));
         app->toggle_resize_mode();
-        ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Paused; }, 15s));
+        ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Paused; }));
         if (c.play_pressed_during) {
             app->toggle_pause();
-            ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Playing; }, 15s));
+            ASSERT_TRUE(pump_until([&] { return state() == PlayerState::Playing; }));
         }
         app->toggle_resize_mode();
-        EXPECT_TRUE(pump_until([&] { return state() == c.after; }, 15s));
+        EXPECT_TRUE(pump_until([&] { return state() == c.after; }));
         pump_for(300ms);  // and it stays so
         EXPECT_EQ(state(), c.after);
     }
@@ -665,10 +656,11 @@ TEST_F(WindowModes, DragsOnTheOverlayMoveAndResizeByEdgesAndCorners) {
         ASSERT_TRUE(
             testing::press_drag_release(from, {from.first + drag.dx, from.second + drag.dy}, 12));
         // Done once the release arrived, which ends the drag.
-        EXPECT_TRUE(pump_until(
-            [&] { return app->root_rect() == expected && app->resize_action.empty(); }, 15s))
-            << "at " << app->root_rect().x << "," << app->root_rect().y << " "
-            << app->root_rect().width << "x" << app->root_rect().height;
+        EXPECT_TRUE(pump_until([&] {
+            return app->root_rect() == expected && app->resize_action.empty();
+        })) << "at "
+            << app->root_rect().x << "," << app->root_rect().y << " " << app->root_rect().width
+            << "x" << app->root_rect().height;
         EXPECT_EQ(x_rect("."), expected);
         EXPECT_EQ(x_rect(app->resize_overlay), expected);
         const auto strips = border_strip_rects(expected);
@@ -682,13 +674,10 @@ TEST_F(WindowModes, DragsOnTheOverlayMoveAndResizeByEdgesAndCorners) {
     const Json expected = {{"x", last.x}, {"y", last.y}, {"w", last.width}, {"h", last.height}};
     EXPECT_EQ(stored_geometry(), expected);
     // On disk for the next start once the settings store wrote it.
-    EXPECT_TRUE(pump_until(
-        [&] {
-            Json saved =
-                Json::parse(TempDir::read(app->config_manager->config_file()), nullptr, false);
-            return !saved.is_discarded() && saved["window_geometry"] == expected;
-        },
-        15s));
+    EXPECT_TRUE(pump_until([&] {
+        Json saved = Json::parse(TempDir::read(app->config_manager->config_file()), nullptr, false);
+        return !saved.is_discarded() && saved["window_geometry"] == expected;
+    }));
 }
 
 }  // namespace

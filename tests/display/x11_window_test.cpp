@@ -128,17 +128,15 @@ class X11WindowTest : public ::testing::Test {
             run_tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}),
             0);
         std::string receiver;
-        pump_until(
-            [&] {
-                for (const auto& [path, count] : clicks_) {
-                    if (count != (before.count(path) ? before.at(path) : 0)) {
-                        receiver = path;
-                        return true;
-                    }
+        pump_until([&] {
+            for (const auto& [path, count] : clicks_) {
+                if (count != (before.count(path) ? before.at(path) : 0)) {
+                    receiver = path;
+                    return true;
                 }
-                return false;
-            },
-            15s);
+            }
+            return false;
+        });
         return receiver;
     }
 

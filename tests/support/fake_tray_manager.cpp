@@ -92,8 +92,6 @@ unsigned long FakeTrayManager::wait_for_dock(std::chrono::milliseconds timeout) 
                 XResizeWindow(s.display, s.icon, s.options.size, s.options.size);
                 XMapWindow(s.display, s.icon);
                 XSync(s.display, False);
-                // Let the icon draw after it is mapped.
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 return s.icon;
             }
         }

@@ -26,8 +26,9 @@ class FakeTrayManager {
     FakeTrayManager& operator=(const FakeTrayManager&) = delete;
 
     // Handles its events until an icon has asked to dock and was docked;
-    // returns the icon's window, 0 on time-out.
-    unsigned long wait_for_dock(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // returns the icon's window, 0 on time-out. The icon draws itself after
+    // that, on its own thread: read its pixels by polling.
+    unsigned long wait_for_dock(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // The depth of the docked icon's window.
     int icon_depth() const;
     // The docked icon's pixel at (x, y) as 0xRRGGBB.

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/program_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace vistrel::platform {
@@ -164,17 +165,10 @@ TEST(SpawnDetached, TheChildIsOnItsOwnWithDefaultSignalsAndOnlyTheStandardDescri
     // clear its own signal mask.)
     ASSERT_EQ(spawn_detached({"/bin/sleep", "30"}), 0);
     pid_t pid = 0;
-    bool asleep = false;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!asleep && std::chrono::steady_clock::now() < give_up) {
-        if (pid == 0) {
-            pid = sleep_child();
-        }
-        asleep = pid != 0 && waits_in_sleep(pid);
-        if (!asleep) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    const bool asleep = testing::poll_until(std::chrono::seconds(20), [&] {
+        pid = pid != 0 ? pid : sleep_child();
+        return pid != 0 && waits_in_sleep(pid);
+    });
     ASSERT_NE(pid, 0) << "no child runs /bin/sleep";
     if (!asleep) {
         ::kill(pid, SIGKILL);
